@@ -1,0 +1,57 @@
+#include "platform/data/TDatabase.h"
+
+#include "platform/core/Exception.h"
+#include "platform/data/TSession.h"
+#include "platform/engine/Connector.h"
+#include "platform/forms/LoginDialog.h"
+
+#include <atomic>
+
+namespace {
+QString uniqueConnectionName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("quelvar-database-%1").arg(++counter);
+}
+} // namespace
+
+TDatabase::TDatabase(QObject* owner, TSession* session)
+    : QObject(owner), connectionName_(uniqueConnectionName()), session_(session) {
+    if (session_) session_->addDatabase(this);
+}
+
+TDatabase::~TDatabase() {
+    Close();
+    if (session_) session_->removeDatabase(this);
+}
+
+void TDatabase::Open() {
+    if (connected_) return;
+    AliasDefinition alias = Connector::resolve(aliasName_);
+    QString userName = alias.userName();
+    QString password;
+    if (!userName.isEmpty() && loginPrompt_ && !loginDialog(databaseName_, userName, password))
+        throw EDatabaseError(QStringLiteral("Não é possível conectar com o banco de dados '%1'").arg(databaseName_));
+    Connector::open(alias, connectionName_, userName, password);
+    password.fill(QChar(0));
+    alias_ = std::move(alias);
+    connected_ = true;
+}
+
+void TDatabase::Close() {
+    // Clients remove themselves while closing: walk a copy.
+    const QList<TDatabaseClient*> clients = clients_;
+    for (TDatabaseClient* client : clients) client->databaseClosing();
+    if (!connected_) return;
+    {
+        QSqlDatabase db = connection();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+    connected_ = false;
+}
+
+void TDatabase::addClient(TDatabaseClient* client) {
+    if (!clients_.contains(client)) clients_.append(client);
+}
+
+void TDatabase::removeClient(TDatabaseClient* client) { clients_.removeAll(client); }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/engine/AliasDefinition.h"
+
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+class TSession;
+
+// A data set open over a database; closing the database closes it first.
+class TDatabaseClient {
+public:
+    virtual ~TDatabaseClient() = default;
+    virtual void databaseClosing() = 0;
+};
+
+// A connection to one alias of the engine.
+class TDatabase : public QObject {
+    Q_OBJECT
+public:
+    explicit TDatabase(QObject* owner = nullptr, TSession* session = nullptr);
+    ~TDatabase() override;
+
+    QString DatabaseName() const { return databaseName_; }
+    void SetDatabaseName(const QString& name) { databaseName_ = name; }
+    QString AliasName() const { return aliasName_; }
+    // Takes effect at the next opening.
+    void SetAliasName(const QString& name) { aliasName_ = name; }
+    bool LoginPrompt() const { return loginPrompt_; }
+    void SetLoginPrompt(bool on) { loginPrompt_ = on; }
+    TSession* Session() const { return session_; }
+
+    bool Connected() const { return connected_; }
+    // Opens the alias; shows "Database Login" first when the alias names a user. Throws EDatabaseError.
+    void Open();
+    // Closes every data set open over the connection, then the connection. No effect when closed.
+    void Close();
+
+    // The open connection; valid only while Connected().
+    QSqlDatabase connection() const { return QSqlDatabase::database(connectionName_, false); }
+    // The alias the open connection was made with.
+    const AliasDefinition& alias() const { return alias_; }
+
+    void addClient(TDatabaseClient* client);
+    void removeClient(TDatabaseClient* client);
+
+    void detachSession() { session_ = nullptr; }
+
+private:
+    QString connectionName_;
+    QString databaseName_;
+    QString aliasName_;
+    bool loginPrompt_ = true;
+    bool connected_ = false;
+    AliasDefinition alias_;
+    TSession* session_;
+    QList<TDatabaseClient*> clients_;
+};

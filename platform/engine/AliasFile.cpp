@@ -1,0 +1,118 @@
+#include "platform/engine/AliasFile.h"
+
+#include "platform/core/Exception.h"
+#include "platform/engine/DriverTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringConverter>
+
+namespace {
+
+[[noreturn]] void fail(const QString& path, int line, const QString& what) {
+    throw EDatabaseError(QStringLiteral("Arquivo de aliases %1, linha %2: %3").arg(path).arg(line).arg(what));
+}
+
+struct Section {
+    AliasDefinition alias;
+    int line = 0;
+};
+
+void finish(const QString& path, const QString& folder, Section& section, QList<AliasDefinition>& out) {
+    AliasDefinition& a = section.alias;
+    a.driverType = a.parameter(QStringLiteral("TYPE"));
+    if (a.driverType.isEmpty())
+        fail(path, section.line, QStringLiteral("o alias '%1' não tem a chave TYPE").arg(a.name));
+    if (!isKnownDriverType(a.driverType))
+        fail(path, section.line,
+             QStringLiteral("tipo de driver desconhecido '%1' no alias '%2'").arg(a.driverType, a.name));
+    a.description = a.parameter(QStringLiteral("DESCRIPTION"));
+    if (a.driverType == QLatin1String(DriverStandard)) {
+        const QString p = a.parameter(QStringLiteral("PATH"));
+        if (p.isEmpty())
+            fail(path, section.line, QStringLiteral("o alias '%1' não tem a chave PATH").arg(a.name));
+        a.physicalPath = QDir::cleanPath(QDir(folder).absoluteFilePath(p));
+    } else {
+        a.physicalPath = a.parameter(QStringLiteral("SERVER NAME"));
+    }
+    out.append(a);
+}
+
+} // namespace
+
+QString AliasFile::location() {
+    const QString env = qEnvironmentVariable("QUELVAR_ALIASES");
+    if (!env.isEmpty()) return env;
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/quelvar-sql/aliases.ini");
+}
+
+AliasFile AliasFile::load() { return load(location()); }
+
+AliasFile AliasFile::load(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) {
+        AliasFile empty;
+        empty.path_ = path;
+        return empty;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError(
+            QStringLiteral("Não foi possível ler o arquivo de aliases %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    auto decode = QStringDecoder(QStringDecoder::Utf8);
+    const QString text = decode(bytes);
+    if (decode.hasError())
+        throw EDatabaseError(QStringLiteral("Arquivo de aliases %1: o texto não está em UTF-8").arg(path));
+    return parse(path, text);
+}
+
+AliasFile AliasFile::parse(const QString& path, const QString& text) {
+    AliasFile result;
+    result.path_ = path;
+    const QString folder = QFileInfo(path).absolutePath();
+    std::optional<Section> current;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNo = i + 1;
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (!line.endsWith(QLatin1Char(']'))) fail(path, lineNo, QStringLiteral("seção sem ']' final"));
+            if (current) finish(path, folder, *current, result.aliases_);
+            const QString name = line.mid(1, line.size() - 2).trimmed();
+            if (name.isEmpty()) fail(path, lineNo, QStringLiteral("nome de alias vazio"));
+            if (name.size() > MaxAliasNameLength)
+                fail(path, lineNo,
+                     QStringLiteral("o nome de alias '%1' tem mais de %2 caracteres").arg(name).arg(MaxAliasNameLength));
+            if (name.contains(QChar(0))) fail(path, lineNo, QStringLiteral("nome de alias com caractere nulo"));
+            for (const AliasDefinition& a : std::as_const(result.aliases_))
+                if (a.name.compare(name, Qt::CaseInsensitive) == 0)
+                    fail(path, lineNo, QStringLiteral("alias '%1' repetido").arg(name));
+            current = Section{};
+            current->alias.name = name;
+            current->line = lineNo;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) fail(path, lineNo, QStringLiteral("linha sem o formato CHAVE=VALOR"));
+        if (!current) fail(path, lineNo, QStringLiteral("chave fora de uma seção [ALIAS]"));
+        const QString key = line.left(eq).trimmed().toUpper();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("PASSWORD"))
+            fail(path, lineNo, QStringLiteral("senhas não são guardadas no arquivo de aliases (chave PASSWORD)"));
+        if (current->alias.parameters.contains(key))
+            fail(path, lineNo, QStringLiteral("chave %1 repetida").arg(key));
+        current->alias.parameters.insert(key, value);
+    }
+    if (current) finish(path, folder, *current, result.aliases_);
+    return result;
+}
+
+std::optional<AliasDefinition> AliasFile::find(const QString& name) const {
+    for (const AliasDefinition& a : aliases_)
+        if (a.name.compare(name, Qt::CaseInsensitive) == 0) return a;
+    return std::nullopt;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/engine/AliasDefinition.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Opens a Qt SQL connection for an alias of the engine.
+class Connector {
+public:
+    // Looks the alias up in the alias file; throws EDatabaseError when the name is empty or unknown.
+    static AliasDefinition resolve(const QString& aliasName);
+
+    // Opens a connection under connectionName. A STANDARD database file is never created: a missing
+    // file fails. Throws EDatabaseError with the engine's or the server's message.
+    static QSqlDatabase open(const AliasDefinition& alias, const QString& connectionName, const QString& userName,
+                             const QString& password);
+};

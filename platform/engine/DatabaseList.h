@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/engine/AliasDefinition.h"
+
+#include <QList>
+
+// One record of the engine's database list. Name and driver type come in fields of 32 characters,
+// NUL-ended when shorter, as the engine has always handed them out.
+struct DBDesc {
+    char16_t szName[32];
+    char16_t szText[128];
+    char16_t szPhyName[260];
+    char16_t szDbType[32];
+};
+
+// A cursor over the aliases of the engine's alias file.
+class DatabaseListCursor {
+public:
+    static constexpr int StatusOk = 0;
+    static constexpr int StatusEndOfTable = 0x2202;
+
+    // Reads the alias file; throws EDatabaseError when it is malformed or unreadable.
+    static DatabaseListCursor open();
+    explicit DatabaseListCursor(QList<AliasDefinition> aliases) : aliases_(std::move(aliases)) {}
+
+    // Fills desc with the next alias; a non-zero status ends the list.
+    int fetch(DBDesc& desc);
+    void close() { aliases_.clear(); }
+
+    // The text of a fixed field up to its first NUL.
+    template <size_t N> static QString fieldText(const char16_t (&field)[N]) {
+        size_t n = 0;
+        while (n < N && field[n] != 0) ++n;
+        return QString::fromUtf16(field, qsizetype(n));
+    }
+
+private:
+    QList<AliasDefinition> aliases_;
+    qsizetype next_ = 0;
+};

@@ -1,0 +1,42 @@
+#include "platform/forms/LoginDialog.h"
+
+#include "platform/forms/ModalHook.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+TLoginDialog::TLoginDialog(const QString& databaseName, const QString& userName, QWidget* parent)
+    : QDialog(parent), databaseName_(new QLabel(databaseName, this)), userName_(new QLineEdit(userName, this)),
+      password_(new QLineEdit(this)) {
+    setObjectName(QStringLiteral("LoginDialog"));
+    setWindowTitle(QStringLiteral("Database Login"));
+    databaseName_->setObjectName(QStringLiteral("DatabaseName"));
+    userName_->setObjectName(QStringLiteral("UserName"));
+    password_->setObjectName(QStringLiteral("Password"));
+    password_->setEchoMode(QLineEdit::Password);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("Database:"), databaseName_);
+    form->addRow(QStringLiteral("User Name:"), userName_);
+    form->addRow(QStringLiteral("Password:"), password_);
+    form->addRow(buttons);
+    (userName.isEmpty() ? userName_ : password_)->setFocus();
+}
+
+QString TLoginDialog::userName() const { return userName_->text(); }
+QString TLoginDialog::password() const { return password_->text(); }
+
+bool loginDialog(const QString& databaseName, QString& userName, QString& password) {
+    TLoginDialog dialog(databaseName, userName, QApplication::activeWindow());
+    if (execModal(dialog) != QDialog::Accepted) return false;
+    userName = dialog.userName();
+    password = dialog.password();
+    return true;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The warning box "Aviso" and the error box "Erro", each with one OK button.
+void showWarning(QWidget* parent, const QString& text);
+void showError(QWidget* parent, const QString& text);
