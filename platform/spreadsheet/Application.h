@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/automation/DispatchObject.h"
+
+#include <vector>
+
+class WorkbookObject;
+
+// The in-process spreadsheet application: Visible, Workbooks (Add, Count), ActiveWorkbook, Quit.
+class SpreadsheetApplication : public IDispatchObject,
+                               public std::enable_shared_from_this<SpreadsheetApplication> {
+public:
+    QString typeName() const override { return QStringLiteral("Application"); }
+    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
+                    const QVariant& value) override;
+
+    std::shared_ptr<WorkbookObject> addWorkbook();
+    void removeWorkbook(const WorkbookObject* workbook);
+    int workbookCount() const { return int(workbooks_.size()); }
+    void requireRunning(QStringView member) const;
+
+private:
+    void setVisible(bool visible);
+    void quit();
+
+    bool visible_ = false;
+    bool quit_ = false;
+    int created_ = 0;
+    std::vector<std::shared_ptr<WorkbookObject>> workbooks_;
+};
+
+// The Workbooks collection of an application.
+class WorkbooksObject : public IDispatchObject {
+public:
+    explicit WorkbooksObject(std::shared_ptr<SpreadsheetApplication> app) : app_(std::move(app)) {}
+    QString typeName() const override { return QStringLiteral("Workbooks"); }
+    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
+                    const QVariant& value) override;
+
+private:
+    std::shared_ptr<SpreadsheetApplication> app_;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The programmatic identifier the spreadsheet application answers to.
+inline const QString SpreadsheetProgId = QStringLiteral("Excel.Application");
+
+// Registers the in-process spreadsheet application under SpreadsheetProgId; call once at start-up.
+// Calling it again re-registers the same class.
+void registerSpreadsheetApplication();

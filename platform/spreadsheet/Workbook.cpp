@@ -1,0 +1,70 @@
+#include "platform/spreadsheet/Workbook.h"
+
+#include "platform/automation/MemberTable.h"
+#include "platform/automation/OleError.h"
+#include "platform/spreadsheet/Application.h"
+
+using namespace Qt::StringLiterals;
+using ole::sameName;
+
+WorkbookObject::WorkbookObject(std::weak_ptr<SpreadsheetApplication> app, QString name)
+    : app_(std::move(app)), name_(std::move(name)), state_(std::make_shared<WorkbookState>()) {
+    auto sheet = std::make_unique<SheetData>();
+    sheet->name = QStringLiteral("Plan1");
+    sheets_.push_back(std::make_shared<WorksheetObject>(state_, sheet.get()));
+    state_->data.sheets.push_back(std::move(sheet));
+}
+
+void WorkbookObject::close() {
+    state_->closed = true;
+    state_->data.sheets.clear();
+    state_->data.strings.clear();
+    sheets_.clear();
+}
+
+QVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, const QVariantList& args,
+                                const QVariant& value) {
+    requireOpen(*state_, member);
+    if (sameName(member, "Saved"_L1)) {
+        ole::requireArgs(*this, member, args, 0);
+        if (kind != DispatchKind::Put) return state_->saved;
+        state_->saved = ole::boolValue(*this, member, value);
+        return {};
+    }
+    if (kind == DispatchKind::Put) {
+        if (sameName(member, "ActiveSheet"_L1) || sameName(member, "SaveAs"_L1) ||
+            sameName(member, "Close"_L1) || sameName(member, "Name"_L1) || sameName(member, "Worksheets"_L1))
+            ole::throwNotWritable(*this, member);
+        ole::throwUnknownMember(*this, member);
+    }
+    if (sameName(member, "ActiveSheet"_L1)) {
+        ole::requireArgs(*this, member, args, 0);
+        return dispatchVariant(sheets_.front());
+    }
+    if (sameName(member, "Worksheets"_L1)) {
+        ole::requireArgs(*this, member, args, 1);
+        const int i = ole::intValue(*this, member, args.front());
+        if (i < 1 || i > int(sheets_.size()))
+            throw EOleError(QStringLiteral("Workbook.Worksheets: there is no sheet %1").arg(i));
+        return dispatchVariant(sheets_[i - 1]);
+    }
+    if (sameName(member, "Name"_L1)) {
+        ole::requireArgs(*this, member, args, 0);
+        return name_;
+    }
+    if (sameName(member, "SaveAs"_L1)) {
+        ole::requireArgs(*this, member, args, 1);
+        const QString fileName = ole::stringArg(*this, member, args.front());
+        saveWorkbookAs(state_->data, fileName);
+        state_->saved = true;
+        return {};
+    }
+    if (sameName(member, "Close"_L1)) {
+        ole::requireArgs(*this, member, args, 0);
+        auto self = shared_from_this(); // the application drops its reference below
+        if (auto app = app_.lock()) app->removeWorkbook(this);
+        close();
+        return {};
+    }
+    ole::throwUnknownMember(*this, member);
+}

@@ -1,0 +1,116 @@
+#include "platform/spreadsheet/Worksheet.h"
+
+#include "platform/automation/MemberTable.h"
+#include "platform/automation/OleError.h"
+#include "platform/spreadsheet/model/AutoFit.h"
+#include "platform/spreadsheet/model/CellValue.h"
+
+using namespace Qt::StringLiterals;
+using ole::sameName;
+
+void requireOpen(const WorkbookState& state, QStringView member) {
+    if (state.closed)
+        throw EOleError(
+            QStringLiteral("Object disconnected: the workbook was closed (calling \"%1\")").arg(member));
+}
+
+QVariant WorksheetObject::invoke(DispatchKind kind, QStringView member, const QVariantList& args,
+                                 const QVariant& value) {
+    if (sameName(member, "Range"_L1)) {
+        if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
+        return range(member, args);
+    }
+    requireOpen(*state_, member);
+    if (sameName(member, "Name"_L1)) {
+        ole::requireArgs(*this, member, args, 0);
+        if (kind != DispatchKind::Put) return sheet_->name;
+        const QString name = ole::stringArg(*this, member, value);
+        static const QString forbidden = QStringLiteral(":\\/?*[]");
+        if (name.isEmpty() || name.size() > 31 ||
+            std::any_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); }))
+            throw EOleError(QStringLiteral("Worksheet.Name: \"%1\" is not a valid sheet name").arg(name));
+        sheet_->name = name;
+        state_->saved = false;
+        return {};
+    }
+    if (kind == DispatchKind::Put) {
+        if (sameName(member, "PageSetup"_L1) || sameName(member, "Columns"_L1))
+            ole::throwNotWritable(*this, member);
+        ole::throwUnknownMember(*this, member);
+    }
+    if (sameName(member, "PageSetup"_L1)) {
+        ole::requireArgs(*this, member, args, 0);
+        return dispatchVariant(std::make_shared<PageSetupObject>(shared_from_this()));
+    }
+    if (sameName(member, "Columns"_L1)) {
+        ole::requireArgs(*this, member, args, 0);
+        return dispatchVariant(std::make_shared<ColumnsObject>(shared_from_this()));
+    }
+    ole::throwUnknownMember(*this, member);
+}
+
+QVariant WorksheetObject::range(QStringView member, const QVariantList& args) {
+    requireOpen(*state_, member);
+    ole::requireArgs(*this, member, args, 1);
+    const QVariant& arg = args.front();
+    if (arg.metaType().id() != QMetaType::QString)
+        ole::throwBadValue(*this, member, arg, "a cell name (text)");
+    const QString& name = *static_cast<const QString*>(arg.constData());
+    const std::optional<CellAddress> at = parseCellName(name);
+    if (!at)
+        throw EOleError(
+            QStringLiteral("Worksheet.Range: \"%1\" is not a cell name (A1 to XFD1048576)").arg(name));
+    if (!spare_ || spare_.use_count() != 1) spare_ = std::make_shared<RangeObject>(state_, sheet_);
+    spare_->moveTo(*at);
+    return dispatchVariant(spare_);
+}
+
+void RangeObject::badValue(const QString& why) const {
+    throw EOleError(QStringLiteral("Range(\"%1\").Value: %2").arg(cellName(at_), why));
+}
+
+QVariant RangeObject::invoke(DispatchKind kind, QStringView member, const QVariantList& args,
+                             const QVariant& value) {
+    if (!sameName(member, "Value"_L1) && !sameName(member, "Value2"_L1))
+        ole::throwUnknownMember(*this, member);
+    requireOpen(*state_, member);
+    if (!args.isEmpty()) ole::requireArgs(*this, member, args, 0);
+    WorkbookData& book = state_->data;
+    if (kind != DispatchKind::Put) {
+        const Cell* c = sheet_->cells.find(at_.row, at_.col);
+        return c ? fromCell(*c, book.strings) : QVariant();
+    }
+    if (dispatchOf(value)) badValue(QStringLiteral("an object reference cannot go in a cell"));
+    Cell cell;
+    QString error;
+    if (!toCell(value, book.strings, cell, error)) badValue(error);
+    cell.col = at_.col;
+    sheet_->cells.set(at_.row, cell);
+    state_->saved = false;
+    return {};
+}
+
+QVariant PageSetupObject::invoke(DispatchKind kind, QStringView member, const QVariantList& args,
+                                 const QVariant& value) {
+    if (!sameName(member, "Orientation"_L1)) ole::throwUnknownMember(*this, member);
+    requireOpen(sheet_->state(), member);
+    ole::requireArgs(*this, member, args, 0);
+    SheetData& sheet = sheet_->sheet();
+    if (kind != DispatchKind::Put) return int(sheet.orientation);
+    const int v = ole::intValue(*this, member, value);
+    if (v != 1 && v != 2) ole::throwBadValue(*this, member, value, "1 (portrait) or 2 (landscape)");
+    sheet.orientation = PageOrientation(v);
+    sheet_->state().saved = false;
+    return {};
+}
+
+QVariant ColumnsObject::invoke(DispatchKind kind, QStringView member, const QVariantList& args,
+                               const QVariant&) {
+    if (!sameName(member, "AutoFit"_L1)) ole::throwUnknownMember(*this, member);
+    if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
+    requireOpen(sheet_->state(), member);
+    ole::requireArgs(*this, member, args, 0);
+    autoFitColumns(sheet_->sheet(), sheet_->state().data.strings);
+    sheet_->state().saved = false;
+    return {};
+}

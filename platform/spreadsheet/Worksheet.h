@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/automation/DispatchObject.h"
+#include "platform/spreadsheet/WorkbookState.h"
+#include "platform/spreadsheet/model/CellName.h"
+
+class RangeObject;
+
+// A sheet: Name, PageSetup, Range(name), Columns.
+class WorksheetObject : public IDispatchObject, public std::enable_shared_from_this<WorksheetObject> {
+public:
+    WorksheetObject(WorkbookStatePtr state, SheetData* sheet) : state_(std::move(state)), sheet_(sheet) {}
+
+    QString typeName() const override { return QStringLiteral("Worksheet"); }
+    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
+                    const QVariant& value) override;
+
+    SheetData& sheet() const { return *sheet_; }
+    WorkbookState& state() const { return *state_; }
+
+private:
+    QVariant range(QStringView member, const QVariantList& args);
+
+    WorkbookStatePtr state_;
+    SheetData* sheet_;
+    // Reused for each look-up while the caller has let go of the previous one, so filling a sheet cell by
+    // cell allocates nothing per cell.
+    std::shared_ptr<RangeObject> spare_;
+};
+
+// One cell: Value.
+class RangeObject : public IDispatchObject {
+public:
+    RangeObject(WorkbookStatePtr state, SheetData* sheet) : state_(std::move(state)), sheet_(sheet) {}
+    void moveTo(CellAddress at) { at_ = at; }
+
+    QString typeName() const override { return QStringLiteral("Range"); }
+    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
+                    const QVariant& value) override;
+
+private:
+    [[noreturn]] void badValue(const QString& why) const;
+
+    WorkbookStatePtr state_;
+    SheetData* sheet_;
+    CellAddress at_;
+};
+
+// The sheet's page set-up: Orientation (1 portrait, 2 landscape).
+class PageSetupObject : public IDispatchObject {
+public:
+    explicit PageSetupObject(std::shared_ptr<WorksheetObject> sheet) : sheet_(std::move(sheet)) {}
+    QString typeName() const override { return QStringLiteral("PageSetup"); }
+    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
+                    const QVariant& value) override;
+
+private:
+    std::shared_ptr<WorksheetObject> sheet_;
+};
+
+// All columns of the sheet: AutoFit.
+class ColumnsObject : public IDispatchObject {
+public:
+    explicit ColumnsObject(std::shared_ptr<WorksheetObject> sheet) : sheet_(std::move(sheet)) {}
+    QString typeName() const override { return QStringLiteral("Columns"); }
+    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
+                    const QVariant& value) override;
+
+private:
+    std::shared_ptr<WorksheetObject> sheet_;
+};

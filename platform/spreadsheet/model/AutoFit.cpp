@@ -1,0 +1,98 @@
+#include "platform/spreadsheet/model/AutoFit.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+#include "platform/spreadsheet/model/CellName.h"
+
+namespace {
+
+bool isWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// The widest line of a text; a cell shows each line of a multi-line text on its own.
+double textWidth(QStringView text) {
+    double widest = 0, line = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        if (c == u'\n') {
+            widest = std::max(widest, line);
+            line = 0;
+            continue;
+        }
+        line += isWide(c) ? 2 : 1;
+    }
+    return std::max(widest, line);
+}
+
+} // namespace
+
+double shownWidth(const Cell& cell, const StringTable& strings) {
+    switch (cell.kind) {
+    case CellKind::Empty:
+        return 0;
+    case CellKind::Bool:
+        return 5; // FALSE
+    case CellKind::Date:
+        return 10;
+    case CellKind::DateTime:
+        return 19;
+    case CellKind::Time:
+        return 8;
+    case CellKind::Number: {
+        // The general format shows at most eleven characters before switching to exponent form.
+        char buf[32];
+        const int n = std::snprintf(buf, sizeof buf, "%.10g", cell.number());
+        return std::min(n, 11);
+    }
+    case CellKind::String: {
+        const std::uint32_t i = cell.stringIndex();
+        if (strings.isLatin1(i)) {
+            const auto* p = static_cast<const unsigned char*>(strings.data(i));
+            double widest = 0, line = 0;
+            for (std::uint32_t k = 0; k < strings.length(i); ++k) {
+                if (p[k] == '\n') {
+                    widest = std::max(widest, line);
+                    line = 0;
+                } else {
+                    ++line;
+                }
+            }
+            return std::max(widest, line);
+        }
+        return textWidth(QStringView(static_cast<const char16_t*>(strings.data(i)), strings.length(i)));
+    }
+    }
+    return 0;
+}
+
+void autoFitColumns(SheetData& sheet, const StringTable& strings) {
+    std::unordered_map<std::uint32_t, double> textWidths; // each distinct text measured once
+    std::vector<double> widths(MaxColumns, -1.0);
+    sheet.cells.forEachRow(0, UINT32_MAX, [&](std::uint32_t, const Cell* cells, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const Cell& c = cells[k];
+            double w;
+            if (c.kind == CellKind::String) {
+                auto [it, fresh] = textWidths.try_emplace(c.stringIndex(), 0.0);
+                if (fresh) it->second = shownWidth(c, strings);
+                w = it->second;
+            } else {
+                w = shownWidth(c, strings);
+            }
+            double& best = widths[c.col];
+            best = std::max(best, w);
+        }
+    });
+    for (std::size_t col = 0; col < widths.size(); ++col)
+        // One character of margin, as a fitted column leaves beside its text.
+        if (widths[col] >= 0)
+            sheet.columnWidths[std::uint16_t(col)] =
+                std::clamp(widths[col] + 1, DefaultColumnWidth, MaxColumnWidth);
+}

@@ -1,0 +1,169 @@
+#include "platform/spreadsheet/model/CellValue.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr qint64 SerialBase = 2415019;     // Julian day of 1899-12-30, serial day 0
+constexpr qint64 FirstSerialDay = 2415080; // 1900-03-01: earlier serials carry the 1900 leap-year bug
+constexpr qint64 LastSerialDay = 5373484;  // 9999-12-31
+
+bool fitsFifteenDigits(quint64 magnitude) {
+    if (magnitude < 1000000000000000ULL) return true;
+    while (magnitude % 10 == 0)
+        magnitude /= 10;
+    // Trailing zeros are not significant, but the value must still be exact as a double.
+    return magnitude < 1000000000000000ULL;
+}
+
+bool textCell(QStringView text, StringTable& strings, Cell& cell, QString& error) {
+    if (text.size() > MaxCellText) {
+        error = QStringLiteral("A text of %1 characters is longer than the %2 a cell holds")
+                    .arg(text.size())
+                    .arg(MaxCellText);
+        return false;
+    }
+    cell = text.isEmpty() ? Cell() : Cell::makeString(strings.add(text));
+    return true;
+}
+
+bool integerCell(qint64 v, StringTable& strings, Cell& cell, QString& error) {
+    const quint64 magnitude = v < 0 ? 0 - quint64(v) : quint64(v);
+    const double d = double(v);
+    if (fitsFifteenDigits(magnitude) && d < 9.2233720368547758e18 && qint64(d) == v) {
+        cell = Cell::makeNumber(double(v));
+        return true;
+    }
+    return textCell(QString::number(v), strings, cell, error);
+}
+
+bool doubleCell(double d, StringTable& strings, Cell& cell, QString& error) {
+    if (std::isfinite(d)) {
+        cell = Cell::makeNumber(d);
+        return true;
+    }
+    const QString text = std::isnan(d) ? QStringLiteral("NaN")
+                         : d > 0       ? QStringLiteral("Infinity")
+                                       : QStringLiteral("-Infinity");
+    return textCell(text, strings, cell, error);
+}
+
+double dayFraction(QTime t) {
+    return t.msecsSinceStartOfDay() / 86400000.0;
+}
+
+} // namespace
+
+bool dateSerial(QDate date, double& serial) {
+    const qint64 jd = date.toJulianDay();
+    if (!date.isValid() || jd < FirstSerialDay || jd > LastSerialDay) return false;
+    serial = double(jd - SerialBase);
+    return true;
+}
+
+QDate dateFromSerial(double serial) {
+    return QDate::fromJulianDay(qint64(std::floor(serial)) + SerialBase);
+}
+
+bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& error) {
+    cell = Cell();
+    if (!value.isValid() || value.isNull()) return true;
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        cell = Cell::makeBool(value.toBool());
+        return true;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return integerCell(value.toLongLong(), strings, cell, error);
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const quint64 u = value.toULongLong();
+        if (u <= quint64(LLONG_MAX)) return integerCell(qint64(u), strings, cell, error);
+        return textCell(QString::number(u), strings, cell, error);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return doubleCell(value.toDouble(), strings, cell, error);
+    case QMetaType::QString:
+        return textCell(*static_cast<const QString*>(value.constData()), strings, cell, error);
+    case QMetaType::QChar:
+    case QMetaType::Char:
+        return textCell(value.toString(), strings, cell, error);
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        double serial;
+        if (!d.isValid()) return true;
+        if (dateSerial(d, serial)) {
+            cell = Cell::makeNumber(serial, CellKind::Date);
+            return true;
+        }
+        return textCell(d.toString(Qt::ISODate), strings, cell, error);
+    }
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        if (t.isValid()) cell = Cell::makeNumber(dayFraction(t), CellKind::Time);
+        return true;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        double serial;
+        if (!dt.isValid()) return true;
+        // The wall-clock time as the database gave it; cells have no time zone.
+        if (dateSerial(dt.date(), serial)) {
+            cell = Cell::makeNumber(serial + dayFraction(dt.time()), CellKind::DateTime);
+            return true;
+        }
+        return textCell(dt.toString(Qt::ISODateWithMs), strings, cell, error);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        const QString text = QString::fromUtf8(bytes);
+        // Bytes that are not UTF-8 text are shown in hexadecimal rather than as replacement characters.
+        if (text.contains(QChar::ReplacementCharacter))
+            return textCell(QLatin1String("0x") + QString::fromLatin1(bytes.toHex().toUpper()), strings, cell,
+                            error);
+        return textCell(text, strings, cell, error);
+    }
+    case QMetaType::QUuid:
+    case QMetaType::QUrl:
+        return textCell(value.toString(), strings, cell, error);
+    default:
+        break;
+    }
+    error = QStringLiteral("A value of type %1 has no cell form").arg(QLatin1String(value.metaType().name()));
+    return false;
+}
+
+QVariant fromCell(const Cell& cell, const StringTable& strings) {
+    switch (cell.kind) {
+    case CellKind::Empty:
+        return QVariant();
+    case CellKind::Number:
+        return cell.number();
+    case CellKind::Bool:
+        return cell.boolean();
+    case CellKind::String:
+        return strings.text(cell.stringIndex());
+    case CellKind::Date:
+        return dateFromSerial(cell.number());
+    case CellKind::Time:
+        return QTime::fromMSecsSinceStartOfDay(int(std::llround(cell.number() * 86400000.0)) % 86400000);
+    case CellKind::DateTime: {
+        const double serial = cell.number();
+        const double days = std::floor(serial);
+        const qint64 ms = std::llround((serial - days) * 86400000.0);
+        return QDateTime(dateFromSerial(days), QTime(0, 0)).addMSecs(ms);
+    }
+    }
+    return QVariant();
+}

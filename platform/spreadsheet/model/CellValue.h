@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/spreadsheet/model/Cell.h"
+#include "platform/spreadsheet/model/StringTable.h"
+
+#include <QVariant>
+
+// The longest text a cell holds, in UTF-16 code units.
+constexpr qsizetype MaxCellText = 32767;
+
+// Turns a value into a cell of the value's own kind. Integers of more than 15 significant digits, NaN,
+// infinities and dates outside the serial range become text so that nothing is lost. Returns false with
+// a message for values that have no cell form (lists, objects, texts too long).
+bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& error);
+
+// The value a cell holds, as a variant: double, bool, QString, QDate, QDateTime or QTime.
+QVariant fromCell(const Cell& cell, const StringTable& strings);
+
+// Day serial numbers of the 1900 date system, valid from 1900-03-01 to 9999-12-31.
+bool dateSerial(QDate date, double& serial);
+QDate dateFromSerial(double serial);

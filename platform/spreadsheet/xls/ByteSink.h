@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+// A failed write, carrying the message for the user.
+class WriteError : public std::runtime_error {
+public:
+    explicit WriteError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// The shared low-level emitter: little-endian values into a buffered device. Without a device it only
+// counts, which is how the writers learn stream sizes and offsets before writing.
+class ByteSink {
+public:
+    explicit ByteSink(QIODevice* device = nullptr) : device_(device) {}
+    ~ByteSink() = default;
+    ByteSink(const ByteSink&) = delete;
+    ByteSink& operator=(const ByteSink&) = delete;
+
+    bool counting() const { return device_ == nullptr; }
+    std::uint64_t position() const { return position_; }
+
+    void bytes(const void* data, std::size_t n) {
+        position_ += n;
+        if (!device_) return;
+        if (used_ + n > sizeof buffer_) {
+            flush();
+            if (n > sizeof buffer_) return writeDirect(data, n);
+        }
+        std::memcpy(buffer_ + used_, data, n);
+        used_ += n;
+    }
+    void u8(std::uint8_t v) { bytes(&v, 1); }
+    void u16(std::uint16_t v) {
+        const unsigned char b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
+        bytes(b, 2);
+    }
+    void u32(std::uint32_t v) {
+        const unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                    std::uint8_t(v >> 24)};
+        bytes(b, 4);
+    }
+    void f64(double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        u32(std::uint32_t(bits));
+        u32(std::uint32_t(bits >> 32));
+    }
+    void zeros(std::size_t n);
+    void flush();
+
+private:
+    void writeDirect(const void* data, std::size_t n);
+
+    QIODevice* device_;
+    std::uint64_t position_ = 0;
+    std::size_t used_ = 0;
+    char buffer_[1 << 16];
+};

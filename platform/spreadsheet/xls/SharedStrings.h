@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/spreadsheet/model/StringTable.h"
+#include "platform/spreadsheet/xls/ByteSink.h"
+
+namespace biff {
+
+// The shared string table: SST and its CONTINUE records, then EXTSST, the index into it. totalRefs is
+// the number of cells that refer to a string.
+void sharedStrings(ByteSink& out, const StringTable& strings, std::uint32_t totalRefs);
+
+} // namespace biff
