@@ -1,0 +1,34 @@
+#include "platform/data/DeclaredType.h"
+
+#include <QByteArray>
+
+TFieldType fieldTypeFromDeclaration(QByteArrayView declared) {
+    const QByteArray d = declared.trimmed().toByteArray().toUpper();
+    if (d.isEmpty()) return ftUnknown;
+    auto has = [&d](const char* word) { return d.contains(word); };
+    if (has("BOOL")) return ftBoolean;
+    // SQLite gives any name containing INT integer affinity, so "POINT" is an integer here too.
+    if (has("INT")) {
+        if (has("BIGINT") || has("INT8") || has("UNSIGNED BIG")) return ftLargeint;
+        if (has("SMALLINT") || has("TINYINT") || has("INT2")) return ftSmallint;
+        return ftInteger;
+    }
+    if (has("DATETIME")) return ftDateTime;
+    if (has("TIMESTAMP")) return ftTimeStamp;
+    if (has("DATE")) return ftDate;
+    if (has("TIME")) return ftTime;
+    if (has("VARBINARY")) return ftVarBytes;
+    if (has("BINARY")) return ftBytes;
+    if (has("CHAR")) {
+        const bool wide = d.startsWith('N') || has("NATIONAL");
+        if (wide) return ftWideString;
+        return has("VAR") ? ftString : ftFixedChar;
+    }
+    if (has("CLOB") || has("TEXT")) return ftMemo;
+    if (has("BLOB") || has("BYTEA")) return ftBlob;
+    if (has("REAL") || has("FLOA") || has("DOUB")) return ftFloat;
+    if (has("MONEY") || has("CURRENCY")) return ftCurrency;
+    if (has("NUMERIC") || has("DECIMAL")) return ftBCD;
+    // Any other name: the values are shown as stored.
+    return ftString;
+}

@@ -1,0 +1,144 @@
+#include "platform/data/FieldValues.h"
+
+#include "platform/data/IsoDateText.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <limits>
+
+QVariant nullFieldValue(TFieldType type) {
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+        return QVariant(QMetaType::fromType<int>());
+    case ftLargeint:
+        return QVariant(QMetaType::fromType<qlonglong>());
+    case ftBoolean:
+        return QVariant(QMetaType::fromType<bool>());
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+        return QVariant(QMetaType::fromType<double>());
+    case ftDate:
+        return QVariant(QMetaType::fromType<QDate>());
+    case ftTime:
+        return QVariant(QMetaType::fromType<QTime>());
+    case ftDateTime:
+    case ftTimeStamp:
+        return QVariant(QMetaType::fromType<QDateTime>());
+    case ftBytes:
+    case ftVarBytes:
+    case ftBlob:
+    case ftGraphic:
+    case ftTypedBinary:
+    case ftOraBlob:
+        return QVariant(QMetaType::fromType<QByteArray>());
+    case ftUnknown:
+        return QVariant();
+    default:
+        return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+namespace {
+
+QVariant integerValue(qint64 v, TFieldType type) {
+    switch (type) {
+    case ftBoolean:
+        return QVariant(v != 0);
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+        return QVariant(double(v));
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+        // SQLite integers are 64-bit whatever the column says: a value that does not fit stays whole.
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return QVariant(int(v));
+        return QVariant(qlonglong(v));
+    default:
+        return QVariant(qlonglong(v));
+    }
+}
+
+QVariant textValue(const Cell& cell, TFieldType type) {
+    switch (type) {
+    case ftDate: {
+        QDate date;
+        if (parseIsoDate(cell.bytes, cell.size, date)) return date;
+        break;
+    }
+    case ftTime: {
+        QTime time;
+        if (parseIsoTime(cell.bytes, cell.size, time)) return time;
+        break;
+    }
+    case ftDateTime:
+    case ftTimeStamp: {
+        QDateTime dateTime;
+        if (parseIsoDateTime(cell.bytes, cell.size, dateTime)) return dateTime;
+        break;
+    }
+    default:
+        break;
+    }
+    return QString::fromUtf8(cell.bytes, cell.size);
+}
+
+} // namespace
+
+QVariant fieldValue(const Cell& cell, TFieldType type) {
+    switch (cell.tag) {
+    case CellTag::Null:
+        return nullFieldValue(type);
+    case CellTag::Int:
+        return integerValue(cell.integer, type);
+    case CellTag::Double:
+        return QVariant(cell.real);
+    case CellTag::Text:
+        return textValue(cell, type);
+    case CellTag::Blob:
+        return QByteArray(cell.bytes, cell.size);
+    }
+    return QVariant();
+}
+
+QString displayTextOf(const QVariant& value) {
+    if (value.isNull()) return QString();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // Brazilian decimal comma, like the dates below.
+        return QString::number(value.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    case QMetaType::QByteArray:
+        return QStringLiteral("(BLOB)");
+    case QMetaType::QString: {
+        // A NUL would end the text for the painter: show it as the control picture instead.
+        QString text = value.toString();
+        return text.contains(QChar(0)) ? text.replace(QChar(0), QChar(0x2400)) : text;
+    }
+    default:
+        return value.toString();
+    }
+}

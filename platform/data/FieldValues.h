@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/data/RowStore.h"
+#include "platform/data/TFieldType.h"
+
+#include <QString>
+#include <QVariant>
+
+// A null of the field's type: isNull() is true and the type tells what the field holds.
+QVariant nullFieldValue(TFieldType type);
+
+// The value of a stored cell for a field of the given type. The field type decides only how a cell is read
+// where it says something (dates from ISO text, booleans and decimals from integers); anything else
+// comes back as stored, so a column of mixed types in SQLite keeps every value.
+QVariant fieldValue(const Cell& cell, TFieldType type);
+
+// The text the grid shows for a value: empty for null, dates as dd/MM/yyyy, decimals with a comma.
+QString displayTextOf(const QVariant& value);

@@ -1,0 +1,90 @@
+#include "platform/data/IsoDateText.h"
+
+#include <QTimeZone>
+
+namespace {
+
+bool digits(const char* p, int n, int& value) {
+    value = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return false;
+        value = value * 10 + (p[i] - '0');
+    }
+    return true;
+}
+
+// Reads "HH:MM[:SS[.fff...]]" at the start of text; returns the length read, 0 when there is none.
+qsizetype readTime(const char* text, qsizetype size, QTime& time) {
+    int h, m, s = 0, ms = 0;
+    if (size < 5 || text[2] != ':' || !digits(text, 2, h) || !digits(text + 3, 2, m)) return 0;
+    qsizetype used = 5;
+    if (size >= 8 && text[5] == ':') {
+        if (!digits(text + 6, 2, s)) return 0;
+        used = 8;
+        if (size > 9 && text[8] == '.') {
+            qsizetype i = 9;
+            int scale = 100;
+            while (i < size && text[i] >= '0' && text[i] <= '9') {
+                ms += (text[i] - '0') * scale;
+                scale /= 10;
+                ++i;
+            }
+            if (i == 9) return 0;
+            used = i;
+        }
+    }
+    const QTime t(h, m, s, ms);
+    if (!t.isValid()) return 0;
+    time = t;
+    return used;
+}
+
+} // namespace
+
+bool parseIsoDate(const char* text, qsizetype size, QDate& date) {
+    int y, m, d;
+    if (size != 10 || text[4] != '-' || text[7] != '-') return false;
+    if (!digits(text, 4, y) || !digits(text + 5, 2, m) || !digits(text + 8, 2, d)) return false;
+    const QDate parsed(y, m, d);
+    if (!parsed.isValid()) return false;
+    date = parsed;
+    return true;
+}
+
+bool parseIsoTime(const char* text, qsizetype size, QTime& time) {
+    QTime parsed;
+    if (readTime(text, size, parsed) != size) return false;
+    time = parsed;
+    return true;
+}
+
+bool parseIsoDateTime(const char* text, qsizetype size, QDateTime& dateTime) {
+    QDate date;
+    if (size < 10 || !parseIsoDate(text, 10, date)) return false;
+    if (size == 10) {
+        dateTime = QDateTime(date, QTime(0, 0));
+        return true;
+    }
+    if (text[10] != ' ' && text[10] != 'T') return false;
+    QTime time;
+    const qsizetype used = readTime(text + 11, size - 11, time);
+    if (!used) return false;
+    const char* zone = text + 11 + used;
+    const qsizetype rest = size - 11 - used;
+    if (rest == 0) {
+        dateTime = QDateTime(date, time);
+        return true;
+    }
+    int offset = 0;
+    if (rest == 1 && zone[0] == 'Z') {
+        offset = 0;
+    } else if (rest == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
+        int oh, om;
+        if (!digits(zone + 1, 2, oh) || !digits(zone + 4, 2, om)) return false;
+        offset = (oh * 3600 + om * 60) * (zone[0] == '-' ? -1 : 1);
+    } else {
+        return false;
+    }
+    dateTime = QDateTime(date, time, QTimeZone(offset)).toLocalTime();
+    return true;
+}

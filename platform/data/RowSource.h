@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/data/RowStore.h"
+#include "platform/data/TFieldType.h"
+
+#include <QList>
+#include <QString>
+
+struct ColumnInfo {
+    QString name;
+    TFieldType type = ftUnknown;
+};
+
+// The open result of a statement, read one row at a time so that opening a large result reads only what is
+// asked for.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    // Known once the first fetch has been tried: a column of no declared type takes the type of its first
+    // value.
+    virtual QList<ColumnInfo> columns() const = 0;
+    // Appends the next row to the store; false past the last row. Throws EDatabaseError.
+    virtual bool fetch(RowStore& store) = 0;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// How one cell is kept: the storage class of the value, as the engine delivered it.
+enum class CellTag : std::uint8_t { Null, Int, Double, Text, Blob };
+
+// One cell read back from the store. Text and blob bytes point into the store.
+struct Cell {
+    CellTag tag = CellTag::Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char* bytes = nullptr;
+    qsizetype size = 0;
+};
+
+// Every fetched row, packed back to back in large chunks: a tag byte per cell, integers as variable-length
+// numbers, text as UTF-8 bytes. A million rows cost about what the database file holds for them, instead of
+// a heap object per cell.
+class RowStore {
+public:
+    RowStore() = default;
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
+    void beginRow();
+    void putNull();
+    void putInt(qint64 value);
+    void putDouble(double value);
+    void putText(const char* bytes, qsizetype size);
+    void putBlob(const void* bytes, qsizetype size);
+    void endRow();
+    // Drops a row begun but not ended, after a failed fetch.
+    void abandonRow();
+
+    qsizetype rowCount() const { return qsizetype(rows_.size()); }
+    // The first cell of a row; read the cells in order with readCell.
+    const char* row(qsizetype index) const { return rows_[size_t(index)]; }
+    void clear();
+    std::size_t bytesUsed() const { return bytesUsed_; }
+
+    // Reads the cell at p and leaves p on the next one.
+    static Cell readCell(const char*& p);
+    static void skipCell(const char*& p);
+
+private:
+    char* reserve(std::size_t n);
+    void putVarint(quint64 value);
+
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<const char*> rows_;
+    char* chunk_ = nullptr;
+    std::size_t chunkSize_ = 0;
+    std::size_t used_ = 0;
+    std::size_t rowStart_ = 0;
+    std::size_t bytesUsed_ = 0;
+};

@@ -1,0 +1,116 @@
+#include "platform/data/TDBGrid.h"
+
+#include "platform/data/TDBGridModel.h"
+#include "platform/data/TDataSet.h"
+#include "platform/data/TDataSource.h"
+
+#include <QHeaderView>
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(columns_, this)) {
+    setModel(model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    // No row numbers, and rows of one height so that long results scroll without measuring rows.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+TDBGrid::~TDBGrid() {
+    // The model reads the columns while it is torn down.
+    setModel(nullptr);
+}
+
+void TDBGrid::SetDataSource(TDataSource* source) {
+    if (source_ == source) return;
+    if (source_) disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    if (source_) connect(source_, &TDataSource::dataSetChanged, this, &TDBGrid::bindDataSet);
+    bindDataSet();
+}
+
+QFont TDBGrid::TitleFont() const {
+    return horizontalHeader()->font();
+}
+
+void TDBGrid::SetTitleFont(const QFont& font) {
+    horizontalHeader()->setFont(font);
+}
+
+void TDBGrid::bindDataSet() {
+    TDataSet* dataSet = source_ ? source_->DataSet() : nullptr;
+    if (dataSet != dataSet_) {
+        if (dataSet_) disconnect(dataSet_, nullptr, this, nullptr);
+        dataSet_ = dataSet;
+        if (dataSet_) {
+            connect(dataSet_, &TDataSet::activeChanged, this, &TDBGrid::rebuild);
+            connect(dataSet_, &TDataSet::recordChanged, this, &TDBGrid::followCurrentRow);
+            connect(dataSet_, &TDataSet::controlsEnabledChanged, this, &TDBGrid::controlsEnabledChanged);
+            connect(dataSet_, &QObject::destroyed, this, &TDBGrid::rebuild);
+        }
+    }
+    rebuild();
+}
+
+void TDBGrid::rebuild() {
+    TDataSet* dataSet = dataSet_ && dataSet_->Active() ? dataSet_.data() : nullptr;
+    model_->beginRebuild();
+    model_->setDataSet(dataSet);
+    columns_.items_.clear();
+    if (dataSet) {
+        for (int i = 0; i < dataSet->FieldCount(); ++i) {
+            TField* field = dataSet->Fields(i);
+            columns_.items_.push_back(std::make_unique<TColumn>(this, i, field, field->FieldName()));
+        }
+    }
+    model_->endRebuild(dataSet ? visibleRowCapacity() : 0);
+    for (int i = 0; i < columns_.Count(); ++i)
+        setColumnHidden(i, false);
+    if (dataSet && !dataSet->ControlsDisabled()) followCurrentRow();
+}
+
+qint64 TDBGrid::visibleRowCapacity() const {
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    return std::max<qint64>(32, viewport()->height() / rowHeight + 2);
+}
+
+void TDBGrid::columnChanged(int index) {
+    const TColumn* column = columns_.Items(index);
+    if (!column) return;
+    setColumnHidden(index, !column->Visible());
+    model_->columnChanged(index);
+}
+
+void TDBGrid::followCurrentRow() {
+    if (!dataSet_ || !dataSet_->Active() || dataSet_->RecNo() < 1) return;
+    const qint64 row = dataSet_->RecNo() - 1;
+    model_->ensureRows(row + 1);
+    if (row >= model_->rowCount()) return;
+    int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    while (column < columns_.Count() && isColumnHidden(column))
+        ++column;
+    if (column >= columns_.Count()) column = 0;
+    following_ = true;
+    setCurrentIndex(model_->index(int(row), column));
+    following_ = false;
+}
+
+void TDBGrid::controlsEnabledChanged(bool enabled) {
+    viewport()->setUpdatesEnabled(enabled);
+    if (enabled) {
+        followCurrentRow();
+        viewport()->update();
+    }
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    // A row picked in the grid becomes the data set's current row.
+    if (following_ || !current.isValid() || !dataSet_ || !dataSet_->Active() || dataSet_->ControlsDisabled())
+        return;
+    if (current.row() + 1 != dataSet_->RecNo()) {
+        following_ = true;
+        dataSet_->SetRecNo(current.row() + 1);
+        following_ = false;
+    }
+}

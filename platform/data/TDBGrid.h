@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/data/TDBGridColumns.h"
+#include "platform/data/TDataSet.h"
+#include "platform/data/TDataSource.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QTableView>
+
+class TDBGridModel;
+
+// A read-only table of the data set of its data source: one column per field, titled with the field's name,
+// following the data set's current row.
+class TDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget* parent = nullptr);
+    ~TDBGrid() override;
+
+    TDataSource* DataSource() const { return source_; }
+    void SetDataSource(TDataSource* source);
+    TDBGridColumns& Columns() { return columns_; }
+    const TDBGridColumns& Columns() const { return columns_; }
+    QFont TitleFont() const;
+    void SetTitleFont(const QFont& font);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    friend class TColumn;
+    void columnChanged(int index);
+    void bindDataSet();
+    void rebuild();
+    void followCurrentRow();
+    void controlsEnabledChanged(bool enabled);
+    qint64 visibleRowCapacity() const;
+
+    QPointer<TDataSource> source_;
+    QPointer<TDataSet> dataSet_;
+    TDBGridColumns columns_;
+    TDBGridModel* model_;
+    bool following_ = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+class TDataSet;
+class TDBGridColumns;
+
+// The grid's rows: those the data set has read, offered to the view a batch at a time as it scrolls, so
+// that even a result walked to its end costs the view only the rows the user has scrolled past.
+class TDBGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    TDBGridModel(const TDBGridColumns& columns, QObject* parent = nullptr);
+
+    void setDataSet(TDataSet* dataSet) { dataSet_ = dataSet; }
+    // Between these the grid rebuilds its columns; the rows start again with those the data set holds,
+    // reading up to firstRows of them.
+    void beginRebuild();
+    void endRebuild(qint64 firstRows);
+    // Makes at least count rows (of those the data set can read) known to the view.
+    void ensureRows(qint64 count);
+    void columnChanged(int column);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    static constexpr int Batch = 256;
+
+private:
+    // Reads rows for the view; a failure is reported once the view is done, never thrown through it.
+    qint64 fetchRows(qint64 count);
+
+    const TDBGridColumns& columns_;
+    QPointer<TDataSet> dataSet_;
+    int rows_ = 0;
+    // Views and testers ask for more rows while a change goes out: they get them after it.
+    bool changing_ = false;
+};

@@ -1,0 +1,222 @@
+#include "platform/data/TDataSet.h"
+
+#include "platform/core/Exception.h"
+#include "platform/data/FieldValues.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+// Restores the row that fields read, after reading another one for the grid.
+class ReadRowScope {
+public:
+    ReadRowScope(qint64& slot, qint64 row) : slot_(slot), saved_(slot) { slot_ = row; }
+    ~ReadRowScope() { slot_ = saved_; }
+
+private:
+    qint64& slot_;
+    qint64 saved_;
+};
+} // namespace
+
+TDataSet::TDataSet(QObject* owner) : QObject(owner) {}
+
+TDataSet::~TDataSet() {
+    // A subclass has closed already; this covers a data set destroyed through the base.
+    if (active_) {
+        active_ = false;
+        releaseResult();
+    }
+}
+
+void TDataSet::Open() {
+    if (active_) return;
+    std::unique_ptr<RowSource> source = OpenCursor();
+    if (!source) throw EDatabaseError(QStringLiteral("Erro ao criar handle do cursor"));
+    source_ = std::move(source);
+    try {
+        fetchOne();
+    } catch (...) {
+        releaseResult();
+        throw;
+    }
+    const QList<ColumnInfo> columns = source_ ? source_->columns() : QList<ColumnInfo>();
+    // The source is gone when the result was empty: the types came from the statement before that.
+    const QList<ColumnInfo>& described = columns.isEmpty() ? lastColumns_ : columns;
+    for (int i = 0; i < described.size(); ++i)
+        fields_.append(new TField(this, i, described[i].name, described[i].type));
+    active_ = true;
+    ++result_;
+    moveTo(store_.rowCount() ? 0 : -1, true, store_.rowCount() == 0);
+    emit activeChanged(true);
+}
+
+void TDataSet::Close() {
+    if (!active_) return;
+    active_ = false;
+    emit activeChanged(false);
+    releaseResult();
+}
+
+void TDataSet::releaseResult() {
+    qDeleteAll(fields_);
+    fields_.clear();
+    source_.reset();
+    store_.clear();
+    lastColumns_.clear();
+    current_ = -1;
+    bof_ = eof_ = true;
+    cachedRow_ = -1;
+    cachedCells_.clear();
+    ++result_;
+    CursorClosed();
+}
+
+bool TDataSet::fetchOne() const {
+    if (!source_) return false;
+    bool fetched = false;
+    try {
+        fetched = source_->fetch(store_);
+    } catch (...) {
+        store_.abandonRow();
+        lastColumns_ = source_->columns();
+        source_.reset();
+        throw;
+    }
+    if (!fetched) {
+        // Finished: the statement is released at once, freeing the engine's cursor.
+        lastColumns_ = source_->columns();
+        source_.reset();
+    }
+    return fetched;
+}
+
+qint64 TDataSet::FetchUpTo(qint64 count) const {
+    while (store_.rowCount() < count && fetchOne()) {
+    }
+    return store_.rowCount();
+}
+
+TField* TDataSet::FindField(const QString& fieldName) const {
+    for (TField* field : fields_)
+        if (field->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return field;
+    return nullptr;
+}
+
+TField* TDataSet::FieldByName(const QString& fieldName) const {
+    if (TField* field = FindField(fieldName)) return field;
+    const QString prefix = Name().isEmpty() ? QString() : Name() + QStringLiteral(": ");
+    throw EDatabaseError(prefix + QStringLiteral("Campo '%1' não encontrado").arg(fieldName));
+}
+
+void TDataSet::moveTo(qint64 row, bool bof, bool eof) {
+    const bool changed = row != current_ || bof != bof_ || eof != eof_;
+    current_ = row;
+    bof_ = bof;
+    eof_ = eof;
+    if (changed && active_ && disableCount_ == 0) emit recordChanged();
+}
+
+void TDataSet::First() {
+    if (!active_) return;
+    moveTo(store_.rowCount() ? 0 : -1, true, store_.rowCount() == 0);
+}
+
+void TDataSet::Next() {
+    if (!active_ || eof_) return;
+    if (current_ + 1 < store_.rowCount() || fetchOne())
+        moveTo(current_ + 1, false, false);
+    else
+        moveTo(current_, false, true);
+}
+
+void TDataSet::Prior() {
+    if (!active_ || bof_) return;
+    if (current_ > 0)
+        moveTo(current_ - 1, false, false);
+    else
+        moveTo(current_, true, false);
+}
+
+void TDataSet::Last() {
+    if (!active_) return;
+    FetchUpTo(std::numeric_limits<qint64>::max());
+    const qint64 count = store_.rowCount();
+    moveTo(count - 1, count == 0, true);
+}
+
+bool TDataSet::IsEmpty() const {
+    return !active_ || FetchUpTo(1) == 0;
+}
+
+qint64 TDataSet::RecordCount() const {
+    if (!active_) return 0;
+    return FetchUpTo(std::numeric_limits<qint64>::max());
+}
+
+void TDataSet::SetRecNo(qint64 recNo) {
+    if (!active_ || recNo < 1) return;
+    const qint64 held = FetchUpTo(recNo);
+    if (held == 0) return;
+    moveTo(std::min(recNo, held) - 1, false, false);
+}
+
+TBookmark TDataSet::GetBookmark() const {
+    if (!active_ || current_ < 0) return TBookmark();
+    return TBookmark{result_, current_};
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
+    return active_ && bookmark.result == result_ && bookmark.row >= 0 && bookmark.row < store_.rowCount();
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bookmark) {
+    if (!BookmarkValid(bookmark)) throw EDatabaseError(QStringLiteral("Registro não encontrado"));
+    moveTo(bookmark.row, false, false);
+}
+
+void TDataSet::DisableControls() {
+    if (disableCount_++ == 0) emit controlsEnabledChanged(false);
+}
+
+void TDataSet::EnableControls() {
+    if (disableCount_ == 0) return;
+    if (--disableCount_ == 0) emit controlsEnabledChanged(true);
+}
+
+const char* TDataSet::cell(qint64 row, int column) const {
+    if (row < 0 || row >= store_.rowCount() || column < 0 || column >= fields_.size()) return nullptr;
+    if (row != cachedRow_) {
+        cachedCells_.resize(size_t(fields_.size()));
+        const char* p = store_.row(row);
+        for (auto& start : cachedCells_) {
+            start = p;
+            RowStore::skipCell(p);
+        }
+        cachedRow_ = row;
+    }
+    return cachedCells_[size_t(column)];
+}
+
+QVariant TDataSet::readValue(int column, TFieldType type) const {
+    const char* p = cell(readRow(), column);
+    if (!p) return nullFieldValue(type);
+    return fieldValue(RowStore::readCell(p), type);
+}
+
+bool TDataSet::readIsNull(int column) const {
+    const char* p = cell(readRow(), column);
+    return !p || CellTag(*p) == CellTag::Null;
+}
+
+QVariant TDataSet::ValueAt(qint64 row, const TField* field) const {
+    if (!field || row < 0 || row >= store_.rowCount()) return QVariant();
+    ReadRowScope scope(readRow_, row);
+    return field->Value();
+}
+
+QString TDataSet::DisplayTextAt(qint64 row, const TField* field) const {
+    if (!field || row < 0 || row >= store_.rowCount()) return QString();
+    ReadRowScope scope(readRow_, row);
+    return field->DisplayText();
+}

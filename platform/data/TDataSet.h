@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/data/RowSource.h"
+#include "platform/data/RowStore.h"
+#include "platform/data/TField.h"
+
+#include <QList>
+#include <QObject>
+#include <memory>
+#include <vector>
+
+// A remembered row of a data set. It stays valid while the result it was taken from is open.
+struct TBookmark {
+    quint64 result = 0;
+    qint64 row = -1;
+    bool isNull() const { return row < 0; }
+};
+
+// A read-only result that can be walked both ways. Rows are read from the engine only when asked for (by
+// moving on, by the grid scrolling, by Last or RecordCount) and kept in a compact store.
+class TDataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSet(QObject* owner = nullptr);
+    ~TDataSet() override;
+
+    QString Name() const { return objectName(); }
+    void SetName(const QString& name) { setObjectName(name); }
+
+    // Runs the statement and keeps its result; reads only the first row. Throws EDatabaseError.
+    void Open();
+    // No effect when closed. The fields are deleted.
+    void Close();
+    bool Active() const { return active_; }
+    void SetActive(bool active) { active ? Open() : Close(); }
+
+    int FieldCount() const { return int(fields_.size()); }
+    TField* Fields(int index) const { return fields_.value(index); }
+    // Throws EDatabaseError when the data set has no field of that name (case is ignored).
+    TField* FieldByName(const QString& fieldName) const;
+    TField* FindField(const QString& fieldName) const;
+
+    void First();
+    // Past the last row Eof becomes true and the current row stays the last one.
+    void Next();
+    void Prior();
+    // Reads every remaining row; Eof is then true.
+    void Last();
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    bool IsEmpty() const;
+    // Reads every remaining row to count them.
+    qint64 RecordCount() const;
+    // The current row counted from 1; 0 with no row.
+    qint64 RecNo() const { return current_ + 1; }
+    void SetRecNo(qint64 recNo);
+
+    TBookmark GetBookmark() const;
+    bool BookmarkValid(const TBookmark& bookmark) const;
+    // Throws EDatabaseError for a bookmark that is not valid.
+    void GotoBookmark(const TBookmark& bookmark);
+    void FreeBookmark(TBookmark& bookmark) const { bookmark = TBookmark(); }
+
+    // Nested: the attached grid neither repaints nor follows the current row until the last EnableControls.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    // For the grid: the rows read so far, and reading on without moving the current row.
+    qint64 FetchedCount() const { return store_.rowCount(); }
+    bool FetchedAll() const { return !source_; }
+    // Reads until count rows are held or the result ends; returns the rows held. Throws EDatabaseError.
+    qint64 FetchUpTo(qint64 count) const;
+    // A field's display text at a row that has been read, without moving the current row.
+    QString DisplayTextAt(qint64 row, const TField* field) const;
+    QVariant ValueAt(qint64 row, const TField* field) const;
+    std::size_t StoreBytes() const { return store_.bytesUsed(); }
+
+signals:
+    void activeChanged(bool active);
+    // The current row moved; not sent while controls are disabled.
+    void recordChanged();
+    // Sent when the first DisableControls and the last EnableControls take effect.
+    void controlsEnabledChanged(bool enabled);
+
+protected:
+    // Runs the statement; returns its result, or nullptr when it yields no rows (it has still been run).
+    virtual std::unique_ptr<RowSource> OpenCursor() = 0;
+    // The result is gone, after a close or a failed opening.
+    virtual void CursorClosed() {}
+
+private:
+    friend class TField;
+    QVariant readValue(int column, TFieldType type) const;
+    bool readIsNull(int column) const;
+    const char* cell(qint64 row, int column) const;
+    qint64 readRow() const { return readRow_ >= 0 ? readRow_ : current_; }
+    bool fetchOne() const;
+    void moveTo(qint64 row, bool bof, bool eof);
+    void releaseResult();
+
+    mutable std::unique_ptr<RowSource> source_;
+    mutable RowStore store_;
+    mutable QList<ColumnInfo> lastColumns_;
+    QList<TField*> fields_;
+    bool active_ = false;
+    qint64 current_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+    int disableCount_ = 0;
+    quint64 result_ = 0;
+    mutable qint64 readRow_ = -1;
+    mutable qint64 cachedRow_ = -1;
+    mutable std::vector<const char*> cachedCells_;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/data/TFieldType.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class TDataSet;
+class TField;
+
+// The display-text hook: fills Text with what is shown for the field; DisplayText is false when the text
+// for editing is wanted.
+using TFieldGetTextEvent = std::function<void(TField* Sender, QString& Text, bool DisplayText)>;
+
+// One column of an open data set, read at the data set's current row. The data set owns its fields and
+// deletes them when it closes.
+class TField : public QObject {
+    Q_OBJECT
+public:
+    TField(TDataSet* dataSet, int index, const QString& fieldName, TFieldType dataType);
+
+    TDataSet* DataSet() const { return dataSet_; }
+    QString FieldName() const { return fieldName_; }
+    TFieldType DataType() const { return dataType_; }
+    int Index() const { return index_; }
+
+    // The value at the current row. A null is a null QVariant of the field's type (isNull() true,
+    // isValid() true), an invalid QVariant only for ftUnknown; no row at all reads as null too.
+    QVariant Value() const;
+    bool IsNull() const;
+    // The value as text, without the display-text hook: empty for null, dates dd/MM/yyyy, decimals with a
+    // comma; binary values as their bytes.
+    QString AsString() const;
+    // What the grid shows: the hook's text when a hook is set, else the value's text ("(BLOB)" for binary).
+    QString DisplayText() const;
+
+    const TFieldGetTextEvent& OnGetText() const { return onGetText_; }
+    void SetOnGetText(TFieldGetTextEvent handler) { onGetText_ = std::move(handler); }
+    bool HasOnGetText() const { return static_cast<bool>(onGetText_); }
+
+    // Numbers are aligned right in the grid, everything else left.
+    Qt::Alignment Alignment() const;
+
+private:
+    TDataSet* dataSet_;
+    int index_;
+    QString fieldName_;
+    TFieldType dataType_;
+    TFieldGetTextEvent onGetText_;
+};

@@ -1,0 +1,80 @@
+#include "platform/data/TQuery.h"
+
+#include "platform/core/Exception.h"
+#include "platform/data/SqlParameters.h"
+#include "platform/data/SqlQueryRowSource.h"
+#include "platform/data/SqliteRowSource.h"
+#include "platform/data/TSession.h"
+
+QString TStrings::Text() const {
+    QString text;
+    for (const QString& line : *this) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+TQuery::TQuery(QObject* owner) : TDataSet(owner) {}
+
+TQuery::~TQuery() {
+    Close();
+}
+
+TDatabase* TQuery::Database() const {
+    if (database_) return database_;
+    TSession* session = TSession::find(sessionName_.isEmpty() ? QStringLiteral("Default") : sessionName_);
+    return session ? session->FindDatabase(databaseName_) : nullptr;
+}
+
+TDatabase* TQuery::connectedDatabase() const {
+    TDatabase* database = Database();
+    if (!database) {
+        if (!database_ && !TSession::find(sessionName_.isEmpty() ? QStringLiteral("Default") : sessionName_))
+            throw EDatabaseError(QStringLiteral("Sessão '%1' não encontrada").arg(sessionName_));
+        throw EDatabaseError(QStringLiteral("Banco de dados '%1' não encontrado").arg(databaseName_));
+    }
+    if (!database->Connected()) database->Open();
+    return database;
+}
+
+void TQuery::checkParameters() const {
+    const QString name = firstParameterName(sql_.Text());
+    if (name.isEmpty()) return;
+    const QString prefix = Name().isEmpty() ? QString() : Name() + QStringLiteral(": ");
+    throw EDatabaseError(prefix + QStringLiteral("Nenhum valor para o parâmetro '%1'").arg(name));
+}
+
+std::unique_ptr<RowSource> TQuery::OpenCursor() {
+    TDatabase* database = connectedDatabase();
+    checkParameters();
+    const QString text = sql_.Text();
+    const QSqlDatabase connection = database->connection();
+    std::unique_ptr<RowSource> source;
+    if (sqlite3* handle = sqliteHandle(connection))
+        source = sqliteOpen(handle, text.toUtf8());
+    else
+        source = sqlQueryOpen(connection, text);
+    if (source) {
+        database->addClient(this);
+        openedOn_ = database;
+    }
+    return source;
+}
+
+void TQuery::CursorClosed() {
+    if (openedOn_) openedOn_->removeClient(this);
+    openedOn_ = nullptr;
+}
+
+void TQuery::ExecSQL() {
+    Close();
+    TDatabase* database = connectedDatabase();
+    checkParameters();
+    const QString text = sql_.Text();
+    const QSqlDatabase connection = database->connection();
+    if (sqlite3* handle = sqliteHandle(connection))
+        sqliteExec(handle, text.toUtf8());
+    else
+        sqlQueryExec(connection, text);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/data/TDataSet.h"
+#include "platform/data/TDatabase.h"
+
+#include <QPointer>
+#include <QStringList>
+
+// A list of text lines with the platform's names for the usual operations.
+class TStrings : public QStringList {
+public:
+    using QStringList::QStringList;
+    void Clear() { clear(); }
+    void Add(const QString& line) { append(line); }
+    int Count() const { return int(size()); }
+    // Every line followed by a carriage return and a line feed.
+    QString Text() const;
+};
+
+// A statement run over a database of a session. Open keeps the rows it yields; ExecSQL keeps nothing.
+class TQuery : public TDataSet, public TDatabaseClient {
+    Q_OBJECT
+public:
+    explicit TQuery(QObject* owner = nullptr);
+    ~TQuery() override;
+
+    TStrings& SQL() { return sql_; }
+    const TStrings& SQL() const { return sql_; }
+
+    // The database is looked up by name in the session of that name ("Default" when empty), unless one is
+    // set directly with SetDatabase.
+    QString DatabaseName() const { return databaseName_; }
+    void SetDatabaseName(const QString& name) { databaseName_ = name; }
+    QString SessionName() const { return sessionName_; }
+    void SetSessionName(const QString& name) { sessionName_ = name; }
+    void SetDatabase(TDatabase* database) { database_ = database; }
+    // The database the query runs over, opening nothing; nullptr when it cannot be found.
+    TDatabase* Database() const;
+
+    // Runs a statement that yields no result, closing the query first. Throws EDatabaseError.
+    void ExecSQL();
+
+    void databaseClosing() override { Close(); }
+
+protected:
+    std::unique_ptr<RowSource> OpenCursor() override;
+    void CursorClosed() override;
+
+private:
+    // The database, opened if it was closed. Throws EDatabaseError.
+    TDatabase* connectedDatabase() const;
+    void checkParameters() const;
+
+    TStrings sql_;
+    QString databaseName_;
+    QString sessionName_;
+    QPointer<TDatabase> database_;
+    QPointer<TDatabase> openedOn_;
+};

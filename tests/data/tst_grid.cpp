@@ -1,0 +1,212 @@
+#include "TestDatabase.h"
+
+#include "platform/data/TDBGrid.h"
+#include "platform/data/TDataSource.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+const char* const Shop =
+    "CREATE TABLE p (id INTEGER, nome VARCHAR(20), preco NUMERIC(10,2), criado DATE,"
+    " alterado TIMESTAMP, foto BLOB);"
+    "INSERT INTO p VALUES (1, 'Café', 12.5, '2024-01-31', '2024-01-31 09:05:00', x'00'),"
+    " (2, NULL, NULL, NULL, NULL, NULL), (3, 'Chá', 3, '2023-12-01', '2023-12-01 23:59:59', NULL);"
+    "CREATE TABLE big (i INTEGER, s TEXT);"
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000)"
+    " INSERT INTO big SELECT x, 'linha ' || x FROM c;";
+
+// Counts the paintings of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+} // namespace
+
+class GridTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void modelPassesTester();
+    void columnsFollowFields();
+    void cellText_data();
+    void cellText();
+    void opensWithVisibleRowsOnly();
+    void followsCurrentRowUnlessDisabled();
+    void rowPickedInGridMovesDataSet();
+
+private:
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<TDataSource> source_;
+    std::unique_ptr<TDBGrid> grid_;
+};
+
+void GridTest::init() {
+    db_ = std::make_unique<TestDatabase>(Shop);
+    source_ = std::make_unique<TDataSource>();
+    source_->SetDataSet(&db_->query);
+    grid_ = std::make_unique<TDBGrid>();
+    grid_->resize(400, 300);
+    grid_->SetDataSource(source_.get());
+}
+
+void GridTest::cleanup() {
+    grid_.reset();
+    source_.reset();
+    db_.reset();
+}
+
+void GridTest::modelPassesTester() {
+    QAbstractItemModelTester tester(grid_->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    db_->open(QStringLiteral("SELECT * FROM big"));
+    QVERIFY(grid_->model()->canFetchMore(QModelIndex()));
+    grid_->model()->fetchMore(QModelIndex());
+    db_->query.Last();
+    db_->open(QStringLiteral("SELECT * FROM p"));
+    QCOMPARE(grid_->model()->rowCount(), 3);
+    QVERIFY(!grid_->model()->canFetchMore(QModelIndex()));
+    grid_->Columns().Items(1)->SetField(nullptr);
+    grid_->Columns().Items(2)->SetTitleCaption(QStringLiteral("Preço"));
+    db_->query.Close();
+    QCOMPARE(grid_->model()->rowCount(), 0);
+    QCOMPARE(grid_->model()->columnCount(), 0);
+}
+
+void GridTest::columnsFollowFields() {
+    QCOMPARE(grid_->Columns().Count(), 0);
+    db_->open(QStringLiteral("SELECT id, nome AS \"Nome do produto\", preco\nFROM p"));
+    const TDBGridColumns& columns = grid_->Columns();
+    QCOMPARE(columns.Count(), 3);
+    QStringList titles;
+    for (int i = 0; i < columns.Count(); ++i) {
+        QCOMPARE(columns.Items(i)->Field(), db_->query.Fields(i));
+        QVERIFY(columns.Items(i)->Visible());
+        titles << grid_->model()->headerData(i, Qt::Horizontal).toString();
+    }
+    QCOMPARE(titles, QStringList({"id", "Nome do produto", "preco"}));
+
+    columns.Items(0)->SetVisible(false);
+    QVERIFY(grid_->isColumnHidden(0));
+    columns.Items(2)->SetTitleCaption(QStringLiteral("Preço"));
+    QCOMPARE(grid_->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Preço"));
+    columns.Items(1)->SetField(nullptr);
+    QCOMPARE(grid_->model()->index(0, 1).data().toString(), QString());
+
+    // A new result brings its own columns, all shown again.
+    db_->open(QStringLiteral("SELECT nome FROM p"));
+    QCOMPARE(columns.Count(), 1);
+    QVERIFY(!grid_->isColumnHidden(0));
+    QCOMPARE(columns.Items(0)->TitleCaption(), QStringLiteral("nome"));
+
+    QFont font(QStringLiteral("Sans"), 11, QFont::Bold);
+    grid_->SetTitleFont(font);
+    QCOMPARE(grid_->TitleFont().bold(), true);
+    QCOMPARE(grid_->horizontalHeader()->font().pointSize(), 11);
+
+    db_->query.Close();
+    QCOMPARE(columns.Count(), 0);
+}
+
+void GridTest::cellText_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("right");
+    QTest::newRow("integer") << 0 << "id"
+                             << "1" << true;
+    QTest::newRow("text") << 0 << "nome"
+                          << "Café" << false;
+    QTest::newRow("decimal") << 0 << "preco"
+                             << "12,5" << true;
+    QTest::newRow("decimal stored whole") << 2 << "preco"
+                                          << "3" << true;
+    QTest::newRow("date") << 0 << "criado"
+                          << "31/01/2024" << false;
+    QTest::newRow("timestamp") << 2 << "alterado"
+                               << "01/12/2023 23:59:59" << false;
+    QTest::newRow("blob") << 0 << "foto"
+                          << "(BLOB)" << false;
+    QTest::newRow("null text") << 1 << "nome"
+                               << "" << false;
+    QTest::newRow("null number") << 1 << "preco"
+                                 << "" << true;
+    QTest::newRow("null date") << 1 << "criado"
+                               << "" << false;
+}
+
+void GridTest::cellText() {
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(bool, right);
+    db_->open(QStringLiteral("SELECT * FROM p ORDER BY id"));
+    const int c = db_->query.FieldByName(column)->Index();
+    const QModelIndex index = grid_->model()->index(row, c);
+    QCOMPARE(index.data().toString(), text);
+    const auto alignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+    QCOMPARE(bool(alignment & Qt::AlignRight), right);
+    QVERIFY(!(grid_->model()->flags(index) & Qt::ItemIsEditable));
+}
+
+void GridTest::opensWithVisibleRowsOnly() {
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    db_->open(QStringLiteral("SELECT * FROM big"));
+    QCoreApplication::processEvents();
+    const qint64 opened = db_->query.FetchedCount();
+    QVERIFY2(opened >= 10 && opened <= 300, qPrintable(QString::number(opened)));
+    QCOMPARE(grid_->model()->index(0, 1).data().toString(), QStringLiteral("linha 1"));
+
+    // Scrolling to the end reads one more batch, not the whole table.
+    grid_->verticalScrollBar()->setValue(grid_->verticalScrollBar()->maximum());
+    QTRY_VERIFY(db_->query.FetchedCount() > opened);
+    QVERIFY(db_->query.FetchedCount() < 2000);
+}
+
+void GridTest::followsCurrentRowUnlessDisabled() {
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    db_->open(QStringLiteral("SELECT * FROM big"));
+    QCOMPARE(grid_->currentIndex().row(), 0);
+    db_->query.Next();
+    QCOMPARE(grid_->currentIndex().row(), 1);
+
+    PaintCounter counter;
+    grid_->viewport()->installEventFilter(&counter);
+    db_->query.DisableControls();
+    db_->query.DisableControls();
+    for (int k = 0; k < 500; ++k)
+        db_->query.Next();
+    grid_->viewport()->update();
+    QCoreApplication::processEvents();
+    QCOMPARE(grid_->currentIndex().row(), 1);
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(grid_->model()->rowCount() < 500, true);
+
+    db_->query.EnableControls();
+    QVERIFY(db_->query.ControlsDisabled());
+    QCOMPARE(grid_->currentIndex().row(), 1);
+    db_->query.EnableControls();
+    QVERIFY(!db_->query.ControlsDisabled());
+    QCOMPARE(grid_->currentIndex().row(), 501);
+    QTRY_VERIFY(counter.paints > 0);
+    db_->query.EnableControls(); // one too many does no harm
+    QVERIFY(!db_->query.ControlsDisabled());
+}
+
+void GridTest::rowPickedInGridMovesDataSet() {
+    db_->open(QStringLiteral("SELECT * FROM p ORDER BY id"));
+    grid_->setCurrentIndex(grid_->model()->index(2, 1));
+    QCOMPARE(db_->query.RecNo(), 3);
+    QCOMPARE(db_->query.FieldByName(QStringLiteral("nome"))->AsString(), QStringLiteral("Chá"));
+}
+
+QTEST_MAIN(GridTest)
+#include "tst_grid.moc"
