@@ -23,7 +23,7 @@ void StringTable::clear() {
 }
 
 std::size_t StringTable::bytes() const {
-    return entries_.bytes() + slots_.size() * 4 + storedBytes_;
+    return entries_.bytes() + slots_.size() * 8 + storedBytes_;
 }
 
 QString StringTable::text(std::uint32_t index) const {
@@ -61,13 +61,14 @@ void* StringTable::store(std::size_t bytes) {
 }
 
 void StringTable::rehash() {
-    std::vector<std::uint32_t> table(slots_.size() * 2, 0);
+    std::vector<std::uint64_t> table(slots_.size() * 2, 0);
     const std::size_t mask = table.size() - 1;
-    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-        std::size_t s = entries_[i].hash & mask;
+    for (std::uint64_t slot : slots_) {
+        if (!slot) continue;
+        std::size_t s = (slot >> 32) & mask;
         while (table[s])
             s = (s + 1) & mask;
-        table[s] = i + 1;
+        table[s] = slot;
     }
     slots_.swap(table);
 }
@@ -76,15 +77,17 @@ std::uint32_t StringTable::add(QStringView text) {
     const std::uint32_t hash = std::uint32_t(qHash(text, 0));
     const std::size_t mask = slots_.size() - 1;
     std::size_t s = hash & mask;
-    while (std::uint32_t slot = slots_[s]) {
-        const Entry& e = entries_[slot - 1];
-        if (e.hash == hash && equals(e, text)) return slot - 1;
+    // Slots keep the hash beside the index, so probing past other texts never touches their entries.
+    while (std::uint64_t slot = slots_[s]) {
+        if (std::uint32_t(slot >> 32) == hash) {
+            const std::uint32_t index = std::uint32_t(slot) - 1;
+            if (equals(entries_[index], text)) return index;
+        }
         s = (s + 1) & mask;
     }
     Entry e;
     e.length = std::uint32_t(text.size());
     e.latin1 = fitsLatin1(text);
-    e.hash = hash;
     if (e.latin1) {
         auto* p = static_cast<unsigned char*>(store(text.size()));
         for (qsizetype i = 0; i < text.size(); ++i)
@@ -97,7 +100,7 @@ std::uint32_t StringTable::add(QStringView text) {
     }
     const std::uint32_t index = std::uint32_t(entries_.size());
     entries_.push_back(e);
-    slots_[s] = index + 1;
+    slots_[s] = (std::uint64_t(hash) << 32) | (index + 1);
     if (entries_.size() * 2 > slots_.size()) rehash();
     return index;
 }

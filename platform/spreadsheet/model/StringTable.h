@@ -28,14 +28,13 @@ private:
         const void* data;
         std::uint32_t length : 31;
         std::uint32_t latin1 : 1;
-        std::uint32_t hash;
     };
     bool equals(const Entry& e, QStringView text) const;
     void* store(std::size_t bytes);
     void rehash();
 
     ChunkedArray<Entry> entries_;
-    std::vector<std::uint32_t> slots_; // entry index + 1; 0 is free
+    std::vector<std::uint64_t> slots_; // hash << 32 | entry index + 1; 0 is free
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::vector<std::unique_ptr<char[]>> large_;
     std::size_t blockUsed_ = 0;

@@ -1,0 +1,144 @@
+#include "platform/automation/Automation.h"
+#include "platform/automation/MemberTable.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A counter with one property, one read-only property and one method taking a number.
+class Counter : public IDispatchObject {
+public:
+    QString typeName() const override { return QStringLiteral("Counter"); }
+    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
+                    const QVariant& value) override {
+        if (ole::sameName(member, "Total"_L1)) {
+            ole::requireArgs(*this, member, args, 0);
+            if (kind == DispatchKind::Put) total = ole::intValue(*this, member, value);
+            return total;
+        }
+        if (ole::sameName(member, "Enabled"_L1)) {
+            if (kind == DispatchKind::Put) enabled = ole::boolValue(*this, member, value);
+            return enabled;
+        }
+        if (ole::sameName(member, "Add"_L1)) {
+            if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
+            ole::requireArgs(*this, member, args, 1);
+            total += ole::intValue(*this, member, args.front());
+            return total;
+        }
+        ole::throwUnknownMember(*this, member);
+    }
+    int total = 0;
+    bool enabled = false;
+};
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EOleError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestAutomation : public QObject {
+    Q_OBJECT
+private slots:
+    void membersIgnoreCase_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("as declared") << "Add";
+        QTest::newRow("lower") << "add";
+        QTest::newRow("upper") << "ADD";
+        QTest::newRow("mixed") << "aDd";
+    }
+    void membersIgnoreCase() {
+        QFETCH(QString, name);
+        OleVariant counter(std::make_shared<Counter>());
+        QCOMPARE(counter.call(name, {5}).value().toInt(), 5);
+        QCOMPARE(counter.get(u"total").value().toInt(), 5);
+    }
+
+    void badCallsNameTheMember_data() {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unknown member") << 0 << "Counter has no member \"Subtract\"";
+        QTest::newRow("missing argument") << 1 << "Counter.Add takes 1, got 0";
+        QTest::newRow("extra argument") << 2 << "Counter.Add takes 1, got 2";
+        QTest::newRow("text for a number") << 3 << "Counter.Add expects a whole number";
+        QTest::newRow("fraction for a number") << 4 << "Counter.Total expects a whole number";
+        QTest::newRow("text for a Boolean") << 5 << "Counter.Enabled expects a Boolean";
+        QTest::newRow("method assigned") << 6 << "Counter.Add cannot be assigned";
+        QTest::newRow("member of a plain value") << 7 << "\"Add\"";
+        QTest::newRow("member of empty") << 8 << "empty";
+    }
+    void badCallsNameTheMember() {
+        QFETCH(int, call);
+        QFETCH(QString, expected);
+        OleVariant c(std::make_shared<Counter>());
+        const std::function<void()> calls[] = {
+            [&] { c.call(u"Subtract", {1}); }, [&] { c.call(u"Add"); },
+            [&] { c.call(u"Add", {1, 2}); },   [&] { c.call(u"Add", {u"one"_s}); },
+            [&] { c.put(u"Total", 1.5); },     [&] { c.put(u"Enabled", u"yes"_s); },
+            [&] { c.put(u"Add", 1); },         [&] { OleVariant(QVariant(3)).call(u"Add", {1}); },
+            [&] { OleVariant().get(u"Add"); },
+        };
+        const QString message = errorOf(calls[call]);
+        QVERIFY2(message.contains(expected), qPrintable(message));
+    }
+
+    void automationBooleans() {
+        auto counter = std::make_shared<Counter>();
+        OleVariant c(counter);
+        c.put(u"Enabled", -1); // automation's true
+        QVERIFY(counter->enabled);
+        c.put(u"Enabled", false);
+        QVERIFY(!counter->enabled);
+        c.put(u"Enabled", true);
+        QVERIFY(counter->enabled);
+    }
+
+    void objectReferencesTravelInVariants() {
+        auto counter = std::make_shared<Counter>();
+        OleVariant v(counter);
+        QVERIFY(v.isObject());
+        QCOMPARE(v.object(), counter.get());
+        QCOMPARE(OleVariant(v.value()).object(), counter.get());
+        v.clear();
+        QVERIFY(v.isEmpty());
+    }
+
+    void registryCreatesAndReplaces() {
+        const QString id = u"Test.Counter"_s;
+        QVERIFY(errorOf([&] { CreateOleObject(id); }).contains(id));
+        QVERIFY(!registerOleClass(id, [] { return std::make_shared<Counter>(); }));
+        QVERIFY(CreateOleObject(u"test.COUNTER"_s).isObject());
+        OleFactory previous = registerOleClass(id, [] { return DispatchPtr(); });
+        QVERIFY(previous);
+        QVERIFY(errorOf([&] { CreateOleObject(id); }).contains(u"failed to start"_s));
+        registerOleClass(id, previous);
+        QVERIFY(CreateOleObject(id).isObject());
+        unregisterOleClass(id);
+        QVERIFY(!isOleClassRegistered(id));
+    }
+
+    void activeObjectTable() {
+        const QString id = u"Test.Running"_s;
+        QVERIFY(errorOf([&] { GetActiveOleObject(id); }).contains(u"no running instance"_s));
+        auto first = std::make_shared<Counter>();
+        auto second = std::make_shared<Counter>();
+        registerActiveObject(id, first);
+        QCOMPARE(GetActiveOleObject(u"TEST.running"_s).object(), first.get());
+        registerActiveObject(id, second);
+        revokeActiveObject(id, first.get()); // stale: leaves the newer instance alone
+        QCOMPARE(GetActiveOleObject(id).object(), second.get());
+        revokeActiveObject(id, second.get());
+        QVERIFY(!activeObject(id));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAutomation)
+#include "tst_automation.moc"
