@@ -1,0 +1,5 @@
+#include "app/Startup.h"
+
+#include "platform/spreadsheet/Registration.h"
+
+void initializePlatform() { registerSpreadsheetApplication(); }

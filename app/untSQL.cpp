@@ -1,0 +1,332 @@
+#include "app/untSQL.h"
+
+#include "export/DBGridExport.h"
+#include "platform/data/TDBGrid.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TDatabase.h"
+#include "platform/data/TQuery.h"
+#include "platform/data/TSession.h"
+#include "platform/core/Exception.h"
+#include "platform/engine/DatabaseList.h"
+#include "platform/forms/ErrorReport.h"
+#include "platform/forms/MessageBoxes.h"
+#include "platform/forms/TProgressDialog.h"
+#include "platform/forms/TSaveDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Connect = QStringLiteral("Conectar");
+const QString Disconnect = QStringLiteral("Desconectar");
+
+QFont pixelFont(const QString& family, int pixels) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quelvar SQL"));
+    setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11));
+    createComponents();
+    createControls();
+    createExporter();
+    // Key preview: the window sees every key before the focused control does.
+    qApp->installEventFilter(this);
+    guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    qApp->removeEventFilter(this);
+    // The exporter lets go of the spreadsheet, then the query and the connection close.
+    delete Excel;
+    Database1->Close();
+}
+
+void TForm1::createComponents() {
+    Session1 = new TSession(this, QStringLiteral("Session1"));
+    Database1 = new TDatabase(this, Session1);
+    Database1->setObjectName(QStringLiteral("Database1"));
+    Database1->SetDatabaseName(QStringLiteral("@Conecta"));
+
+    qryExecuta = new TQuery(this);
+    qryExecuta->setObjectName(QStringLiteral("qryExecuta"));
+    qryExecuta->SetSessionName(QStringLiteral("Session1"));
+    qryExecuta->SetDatabaseName(QStringLiteral("@Conecta"));
+
+    DataSource1 = new TDataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->SetDataSet(qryExecuta);
+
+    progresso = new TProgressDialog(this);
+    progresso->setObjectName(QStringLiteral("progresso"));
+    progresso->SetCaption(QStringLiteral("Aguarde Por Favor..."));
+    progresso->SetText(QStringLiteral("Exportando..."));
+    progresso->SetShowCancel(false);
+    progresso->SetCenterOnDesktop(true);
+
+    salvar = new TSaveDialog(this);
+    salvar->setObjectName(QStringLiteral("salvar"));
+    salvar->SetTitle(QStringLiteral("Escolha o Nome Para Salvar o Arquivo Exportado"));
+    salvar->SetFilter(QStringLiteral("Arquivos Excel (*.xls)|*.xls"));
+    salvar->SetDefaultExt(QStringLiteral(".xls"));
+    salvar->SetOverwritePrompt(false);
+}
+
+void TForm1::createExporter() {
+    Excel = new TDBGridExcelExport(this);
+    Excel->setObjectName(QStringLiteral("Excel"));
+    Excel->SetGrid(DBGrid1);
+    Excel->SetCaption(QStringLiteral("Exporting to MS Excel..."));
+    Excel->SetAutoFit(false);
+    Excel->SetOnProgress([this](QObject* sender, quint32 min, quint32 max, quint32 position, const QString& text,
+                                bool& keepGoing) { ExcelProgress(sender, min, max, position, text, keepGoing); });
+}
+
+void TForm1::createControls() {
+    const QFont verdana = pixelFont(QStringLiteral("Verdana"), 11);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Conectar ao Banco"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setFont(verdana);
+    GroupBox1->setFixedHeight(49);
+
+    AliasCombo = new QComboBox(GroupBox1);
+    AliasCombo->setObjectName(QStringLiteral("AliasCombo"));
+    AliasCombo->setEditable(true);
+    AliasCombo->setInsertPolicy(QComboBox::NoInsert);
+    AliasCombo->setGeometry(8, 18, 233, 21);
+
+    Button1 = new QPushButton(Connect, GroupBox1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(248, 16, 89, 25);
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+
+    btn1 = new QPushButton(QStringLiteral("Salvar Resultados"), GroupBox1);
+    btn1->setObjectName(QStringLiteral("btn1"));
+    btn1->setGeometry(344, 16, 129, 25);
+    btn1->setEnabled(false);
+    connect(btn1, &QPushButton::clicked, this, [this] { guarded([this] { btn1Click(); }); });
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setFont(pixelFont(QStringLiteral("Courier"), 11));
+    Memo1->setTabChangesFocus(false);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("Resultado"), this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setFont(verdana);
+
+    DBGrid1 = new TDBGrid(GroupBox2);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->SetDataSource(DataSource1);
+    DBGrid1->SetTitleFont(verdana);
+
+    StatusBar1 = new QStatusBar(GroupBox2);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    StatusBar1->setSizeGripEnabled(false);
+    auto* panel0 = new QLabel(QStringLiteral("   F2 - Executa Comando SQL(Open)"), StatusBar1);
+    panel0->setObjectName(QStringLiteral("StatusPanel0"));
+    panel0->setFixedWidth(250);
+    auto* panel1 = new QLabel(QStringLiteral("   F3 - Executa Comando SQL(Exec)"), StatusBar1);
+    panel1->setObjectName(QStringLiteral("StatusPanel1"));
+    panel1->setMinimumWidth(50);
+    StatusBar1->addWidget(panel0);
+    StatusBar1->addWidget(panel1, 1);
+
+    auto* resultLayout = new QVBoxLayout(GroupBox2);
+    resultLayout->setContentsMargins(2, 2, 2, 2);
+    resultLayout->setSpacing(0);
+    resultLayout->addWidget(DBGrid1, 1);
+    resultLayout->addWidget(StatusBar1);
+
+    // The splitter under the editor: dragging it changes the editor's height, the results take the rest.
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(Memo1);
+    Splitter1->addWidget(GroupBox2);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->handle(1)->setCursor(Qt::SizeVerCursor);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(GroupBox1);
+    layout->addWidget(Splitter1, 1);
+
+    setTabOrder(AliasCombo, Button1);
+    setTabOrder(Button1, btn1);
+    setTabOrder(btn1, Memo1);
+    setTabOrder(Memo1, DBGrid1);
+
+    move(329, 215);
+    resize(870, 640);
+    Splitter1->setSizes({213, 640 - 49 - 213 - 3});
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        // The designed outer size includes the frame, which is known only once the window is shown.
+        const QRect frame = frameGeometry();
+        const QRect inner = geometry();
+        resize(870 - (frame.width() - inner.width()), 640 - (frame.height() - inner.height()));
+        move(329, 215);
+    }
+    guarded([this] { FormShow(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // An export runs inside a button's handler: the window stays until it ends.
+    if (exporting_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (exporting_) {
+        // Held off while an export runs; painting and the progress window go on.
+        const bool input = type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+                           type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                           type == QEvent::MouseButtonDblClick || type == QEvent::Shortcut ||
+                           type == QEvent::ShortcutOverride || type == QEvent::Wheel;
+        if (input && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) return true;
+        return false;
+    }
+    if (type != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this) return false;
+    // A key a control ignores travels on to its parents as the same event: look at it only once.
+    const bool passingUp = event == lastKey_ && lastKeyReceiver_ && widget->isAncestorOf(lastKeyReceiver_);
+    lastKey_ = event;
+    lastKeyReceiver_ = widget;
+    if (passingUp) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    guarded([&] { FormKeyDown(key->key(), key->modifiers()); });
+    return false;
+}
+
+void TForm1::FormCreate() { Session1->SetActive(true); }
+
+void TForm1::FormShow() {
+    AliasCombo->clear();
+    DatabaseListCursor list = DatabaseListCursor::open();
+    DBDesc desc;
+    while (list.fetch(desc) == DatabaseListCursor::StatusOk) {
+        if (DatabaseListCursor::fieldText(desc.szDbType) == QLatin1String("STANDARD")) {
+            const QString name = DatabaseListCursor::fieldText(desc.szName);
+            // The list stays sorted whatever order the engine gives.
+            int at = 0;
+            while (at < AliasCombo->count() && AliasCombo->itemText(at).compare(name, Qt::CaseInsensitive) < 0) ++at;
+            AliasCombo->insertItem(at, name);
+        }
+    }
+    list.close();
+    AliasCombo->setCurrentIndex(-1);
+    AliasCombo->setEditText(QString());
+}
+
+void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers) {
+    if (key != Qt::Key_F2 && key != Qt::Key_F3) return;
+    qryExecuta->Close();
+    qryExecuta->SQL().clear();
+    qryExecuta->SQL().append(Memo1->toPlainText());
+    if (key == Qt::Key_F2)
+        qryExecuta->Open();
+    else
+        qryExecuta->ExecSQL();
+}
+
+void TForm1::Button1Click() {
+    if (Button1->text() == Disconnect) {
+        Button1->setText(Connect);
+        btn1->setEnabled(false);
+        return;
+    }
+    const QString alias = AliasCombo->currentText();
+    if (alias.isEmpty()) {
+        showWarning(this, QStringLiteral("Nenhum Banco Selecionado!"));
+        return;
+    }
+    try {
+        Database1->Close();
+        Database1->SetAliasName(alias);
+        Database1->Open();
+        Button1->setText(Disconnect);
+        btn1->setEnabled(true);
+        Memo1->setFocus();
+    } catch (const std::exception& e) {
+        Button1->setText(Connect);
+        AliasCombo->setEditText(QString());
+        AliasCombo->setCurrentIndex(-1);
+        const auto* known = dynamic_cast<const Exception*>(&e);
+        const QString message = known ? known->message() : QString::fromUtf8(e.what());
+        showError(this, QStringLiteral("Não foi Possivel Conectar ao Banco de Dados: ") + alias + QChar(13) + message);
+    }
+}
+
+void TForm1::btn1Click() {
+    if (!qryExecuta->Active() || qryExecuta->IsEmpty()) {
+        showWarning(this, QStringLiteral("Nenhum registro a ser Exportado!"));
+        return;
+    }
+    salvar->SetFileName(QStringLiteral("Arquivo"));
+    if (!salvar->Execute()) return;
+
+    // Whatever happens inside, the window takes commands again and the progress window goes away.
+    struct ExportScope {
+        TForm1* form;
+        explicit ExportScope(TForm1* f) : form(f) {
+            form->exporting_ = true;
+            form->progresso->Show();
+        }
+        ~ExportScope() {
+            form->progresso->Close();
+            form->exporting_ = false;
+        }
+    };
+    bool saved = false;
+    int errorsBefore = 0;
+    {
+        ExportScope scope(this);
+        Excel->SetFileName(salvar->FileName());
+        errorsBefore = Excel->ExportErrorCount();
+        saved = Excel->RunExport();
+    }
+    // A failed export must not look like success: a failed save leaves RunExport true, so count errors too.
+    if (!saved || Excel->ExportErrorCount() != errorsBefore)
+        showError(this, QStringLiteral("Não foi possível salvar os resultados: ") + Excel->LastExceptionMessage());
+}
+
+void TForm1::ExcelProgress(QObject*, quint32, quint32 max, quint32 position, const QString&, bool&) {
+    progresso->SetMax(int(max));
+    progresso->SetPosition(int(position));
+    // Pumping the loop for every row would cost more than the row itself: once per frame keeps it smooth.
+    if (!sincePump_.isValid() || sincePump_.elapsed() >= 15 || position == 0 || position == max) {
+        QApplication::processEvents();
+        sincePump_.start();
+    }
+}

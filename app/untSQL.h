@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class TDataSource;
+class TDatabase;
+class TDBGrid;
+class TDBGridExcelExport;
+class TProgressDialog;
+class TQuery;
+class TSaveDialog;
+class TSession;
+
+// The program's one window: connect to an alias, run SQL on F2/F3, save the rows on screen.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Visual controls.
+    QGroupBox* GroupBox1;
+    QComboBox* AliasCombo;
+    QPushButton* Button1;
+    QPushButton* btn1;
+    QPlainTextEdit* Memo1;
+    QSplitter* Splitter1;
+    QGroupBox* GroupBox2;
+    TDBGrid* DBGrid1;
+    QStatusBar* StatusBar1;
+
+    // Non-visual components.
+    TSession* Session1;
+    TDatabase* Database1;
+    TQuery* qryExecuta;
+    TDataSource* DataSource1;
+    TDBGridExcelExport* Excel;
+    TProgressDialog* progresso;
+    TSaveDialog* salvar;
+
+    // True while "Salvar Resultados" runs: the window then takes no other command.
+    bool exporting() const { return exporting_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void createComponents();
+    void createExporter();
+
+    void FormCreate();
+    void FormShow();
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void Button1Click();
+    void btn1Click();
+    void ExcelProgress(QObject* sender, quint32 min, quint32 max, quint32 position, const QString& text,
+                       bool& keepGoing);
+
+    bool exporting_ = false;
+    bool placed_ = false;
+    QElapsedTimer sincePump_;
+    const QEvent* lastKey_ = nullptr;
+    QPointer<QWidget> lastKeyReceiver_;
+};

@@ -1,0 +1,98 @@
+#include "export/CustomDBGridExport.h"
+
+#include "platform/data/TDBGrid.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TField.h"
+
+#include <exception>
+
+void TCustomDBGridExport::SetGrid(TDBGrid* grid) { grid_ = grid; }
+
+bool TCustomDBGridExport::RunExport() {
+    if (!grid_) throw EExportDBGridException(QStringLiteral("No grid assigned"));
+    if (!grid_->DataSource() || !grid_->DataSource()->DataSet())
+        throw EExportDBGridException(QStringLiteral("Dataset or DataSource unassigned"));
+    CollectColumns();
+    const bool written = WriteDocument();
+    if (written) SaveDocument();
+    CloseDocument();
+    return written;
+}
+
+void TCustomDBGridExport::CollectColumns() {
+    const auto& columns = grid_->Columns();
+    columnCount_ = columns.Count();
+    recordColumns_.clear();
+    recordColumns_.reserve(columnCount_);
+    for (int i = 0; i < columnCount_; ++i) {
+        TColumn* column = columns.Items(i);
+        TRecordColumn entry;
+        entry.Column = column;
+        entry.Visible = column->Visible();
+        entry.ColumnName = column->TitleCaption();
+        entry.Field = column->Field();
+        entry.Exportable = entry.Visible && entry.Field && IsExportableField(entry.Field);
+        recordColumns_.append(entry);
+    }
+}
+
+bool TCustomDBGridExport::IsExportableField(const TField* field) {
+    switch (field->DataType()) {
+    case ftUnknown:
+    case ftBlob:
+    case ftGraphic:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftCursor:
+    case ftADT:
+    case ftArray:
+    case ftReference:
+    case ftDataSet:
+    case ftOraBlob:
+    case ftOraClob:
+    case ftVariant:
+    case ftInterface:
+    case ftIDispatch:
+    case ftGuid:
+        return false;
+    default:
+        return true;
+    }
+}
+
+QVariant TCustomDBGridExport::ReadFieldValue(TField* field) const {
+    if (useFieldGetText_ && field->HasOnGetText()) {
+        QString text;
+        field->OnGetText()(field, text, true);
+        return text;
+    }
+    return field->Value();
+}
+
+bool TCustomDBGridExport::ReportProgress(quint32 Min, quint32 Max, quint32 Position, const QString& AText) {
+    bool keepGoing = true;
+    if (onProgress_) onProgress_(this, Min, Max, Position, AText, keepGoing);
+    return keepGoing;
+}
+
+void TCustomDBGridExport::SaveDocument() {
+    // An existing file is replaced only once the new one is complete: the writer saves to a temporary
+    // file and renames it into place, so a failed save keeps the old file.
+}
+
+void TCustomDBGridExport::HandleExportError() {
+    const std::exception_ptr current = std::current_exception();
+    if (!current) return;
+    ++exportErrorCount_;
+    try {
+        std::rethrow_exception(current);
+    } catch (const Exception& e) {
+        lastExceptionMessage_ = e.message();
+    } catch (const std::exception& e) {
+        lastExceptionMessage_ = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    if (!silent_) std::rethrow_exception(current);
+    if (onException_) onException_(this);
+}

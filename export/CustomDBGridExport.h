@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/core/Exception.h"
+#include "platform/data/TDBGrid.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class TColumn;
+
+class TField;
+
+// The exporter's configuration errors: no grid, or no data set behind it.
+class EExportDBGridException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Progress listener: the listener sets AContinue to false to stop the walk.
+using TExportProgressEvent = std::function<void(QObject* Sender, quint32 Min, quint32 Max, quint32 Position,
+                                                const QString& AText, bool& AContinue)>;
+using TNotifyEvent = std::function<void(QObject* Sender)>;
+
+// One grid column as the export sees it.
+struct TRecordColumn {
+    bool Visible = false;
+    bool Exportable = false;
+    QString ColumnName;
+    TColumn* Column = nullptr;
+    TField* Field = nullptr;
+};
+
+// What every grid exporter shares: the grid link, the column snapshot, reading field values, progress
+// with a stop flag, the error policy and the order of an export. Derived classes write the document.
+class TCustomDBGridExport : public QObject {
+    Q_OBJECT
+public:
+    explicit TCustomDBGridExport(QObject* owner = nullptr) : QObject(owner) {}
+
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& caption) { caption_ = caption; }
+    bool UseFieldGetText() const { return useFieldGetText_; }
+    void SetUseFieldGetText(bool on) { useFieldGetText_ = on; }
+    // Reset to none when the grid is destroyed.
+    TDBGrid* Grid() const { return grid_; }
+    void SetGrid(TDBGrid* grid);
+    QString FileName() const { return fileName_; }
+    void SetFileName(const QString& fileName) { fileName_ = fileName; }
+    bool Silent() const { return silent_; }
+    void SetSilent(bool on) { silent_ = on; }
+    const TExportProgressEvent& OnProgress() const { return onProgress_; }
+    void SetOnProgress(TExportProgressEvent handler) { onProgress_ = std::move(handler); }
+    const TNotifyEvent& OnException() const { return onException_; }
+    void SetOnException(TNotifyEvent handler) { onException_ = std::move(handler); }
+    QString LastExceptionMessage() const { return lastExceptionMessage_; }
+    // How many errors were recorded since this exporter was made; lets a caller see that a run failed
+    // even where RunExport returns true (a failed save).
+    int ExportErrorCount() const { return exportErrorCount_; }
+
+    // Runs an export from start to end; true when the document was written and saving was attempted.
+    bool RunExport();
+
+    int ColumnCount() const { return columnCount_; }
+    const QList<TRecordColumn>& RecordColumns() const { return recordColumns_; }
+
+    static bool IsExportableField(const TField* field);
+
+protected:
+    void CollectColumns();
+    QVariant ReadFieldValue(TField* field) const;
+    virtual bool ReportProgress(quint32 Min, quint32 Max, quint32 Position, const QString& AText);
+    virtual bool WriteDocument() = 0;
+    virtual void SaveDocument();
+    virtual void CloseDocument() = 0;
+    // Call from inside a catch block: records the error, then re-raises it or tells OnException.
+    void HandleExportError();
+
+private:
+    QString caption_;
+    bool useFieldGetText_ = false;
+    QPointer<TDBGrid> grid_;
+    QString fileName_;
+    bool silent_ = true;
+    TExportProgressEvent onProgress_;
+    TNotifyEvent onException_;
+    QString lastExceptionMessage_;
+    int exportErrorCount_ = 0;
+    int columnCount_ = 0;
+    QList<TRecordColumn> recordColumns_;
+};

@@ -1,0 +1,164 @@
+#include "export/DBGridExcelExport.h"
+
+#include "platform/data/TDBGrid.h"
+#include "platform/data/TDataSet.h"
+#include "platform/data/TDataSource.h"
+
+namespace {
+const QString ProgId = QStringLiteral("Excel.Application");
+} // namespace
+
+TDBGridExcelExport::TDBGridExcelExport(QObject* owner) : TCustomDBGridExport(owner) {
+    SetCaption(QStringLiteral("Exporting to MS Excel..."));
+}
+
+TDBGridExcelExport::~TDBGridExcelExport() {
+    // No error may leave a destructor; what CloseDocument could not release is dropped.
+    try {
+        CloseDocument();
+    } catch (...) {
+    }
+}
+
+QString TDBGridExcelExport::ColumnLetters(int column) {
+    if (column < 1 || column > MaxColumns)
+        throw EOleError(QStringLiteral("A coluna %1 está fora do limite da planilha (1 a %2)").arg(column).arg(MaxColumns));
+    QString letters;
+    for (int n = column; n > 0; n = (n - 1) / 26) letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
+}
+
+bool TDBGridExcelExport::WriteDocument() {
+    bool ok = true;
+    runningInstance_ = true;
+    try {
+        excelApp_ = GetActiveOleObject(ProgId);
+    } catch (...) {
+        runningInstance_ = false;
+        try {
+            excelApp_ = CreateOleObject(ProgId);
+        } catch (...) {
+            excelApp_.clear();
+            HandleExportError();
+        }
+    }
+    if (excelApp_.isEmpty()) return false;
+
+    try {
+        if (!runningInstance_) excelApp_.put(u"Visible", visible_);
+        excelApp_.get(u"WorkBooks").call(u"Add");
+        const OleVariant sheet = excelApp_.get(u"ActiveWorkbook").get(u"ActiveSheet");
+        sheet.get(u"PageSetup").put(u"Orientation", orientation_ == woLandscape ? 2 : 1);
+        int column = 1;
+        for (const TRecordColumn& entry : RecordColumns()) {
+            if (!entry.Visible) continue;
+            sheet.get(u"Range", {ColumnLetters(column) + QLatin1Char('1')}).put(u"Value", entry.ColumnName);
+            ++column;
+        }
+        writeRows(sheet, ok);
+    } catch (...) {
+        HandleExportError();
+        ok = false;
+    }
+    return ok;
+}
+
+void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
+    TDataSet* dataSet = Grid()->DataSource()->DataSet();
+    const quint32 total = quint32(dataSet->RecordCount());
+    ReportProgress(0, total, 0, Caption());
+
+    // Letters per column once, not per cell.
+    const QList<TRecordColumn>& columns = RecordColumns();
+    QStringList letters;
+    int visibleCount = 0;
+    for (const TRecordColumn& entry : columns)
+        if (entry.Visible) ++visibleCount;
+    for (int c = 1; c <= visibleCount; ++c) letters << ColumnLetters(c);
+
+    dataSet->DisableControls();
+    TBookmark bookmark = dataSet->GetBookmark();
+    // Run even when the walk fails: back to the remembered row, controls on again.
+    auto restore = [&] {
+        try {
+            if (dataSet->BookmarkValid(bookmark)) dataSet->GotoBookmark(bookmark);
+        } catch (...) {
+            dataSet->FreeBookmark(bookmark);
+            dataSet->EnableControls();
+            HandleExportError();
+            return;
+        }
+        dataSet->FreeBookmark(bookmark);
+        dataSet->EnableControls();
+    };
+
+    try {
+        dataSet->First();
+        quint32 row = 1;
+        quint32 count = 0;
+        QString cellName;
+        while (!dataSet->Eof()) {
+            ++row;
+            const QString rowText = QString::number(row);
+            int column = 0;
+            for (const TRecordColumn& entry : columns) {
+                if (entry.Exportable) {
+                    cellName = letters[column] + rowText;
+                    const OleVariant cell = sheet.get(u"Range", {cellName});
+                    try {
+                        cell.put(u"Value", ReadFieldValue(entry.Field));
+                    } catch (...) {
+                        ok = false;
+                        HandleExportError();
+                    }
+                }
+                if (entry.Visible) ++column;
+            }
+            dataSet->Next();
+            ++count;
+            if (!ReportProgress(0, total, count, Caption())) {
+                dataSet->Last();
+                if (!dataSet->Eof()) dataSet->Next();
+            }
+        }
+        if (autoFit_) {
+            try {
+                sheet.get(u"Columns").call(u"AutoFit");
+            } catch (...) {
+            }
+            ReportProgress(0, total, total, Caption());
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void TDBGridExcelExport::SaveDocument() {
+    TCustomDBGridExport::SaveDocument();
+    if (excelApp_.isEmpty()) return;
+    try {
+        excelApp_.get(u"ActiveWorkbook").call(u"SaveAs", {FileName()});
+    } catch (...) {
+        HandleExportError();
+    }
+}
+
+void TDBGridExcelExport::CloseDocument() {
+    if (excelApp_.isEmpty()) return;
+    if (close_ == scNever) {
+        excelApp_.put(u"Visible", true);
+        return;
+    }
+    try {
+        excelApp_.get(u"ActiveWorkbook").put(u"Saved", true);
+        if (close_ == scAlways || !runningInstance_) {
+            excelApp_.get(u"ActiveWorkbook").call(u"Close");
+            excelApp_.call(u"Quit");
+        }
+        excelApp_.clear();
+    } catch (...) {
+        HandleExportError();
+    }
+}
