@@ -1,0 +1,269 @@
+#include "SheetReader.h"
+
+#include "platform/automation/Automation.h"
+#include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/xls/XlsWriter.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A device that accepts the first `limit` bytes and fails every write after them, as a full disk does.
+class FailDevice : public QBuffer {
+public:
+    explicit FailDevice(qint64 limit) : limit_(limit) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override {
+        if (size() + len > limit_) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        return QBuffer::writeData(data, len);
+    }
+
+private:
+    qint64 limit_;
+};
+
+struct Sheet {
+    OleVariant app, book, sheet;
+};
+
+Sheet newWorkbook() {
+    Sheet s;
+    s.app = CreateOleObject(SpreadsheetProgId);
+    s.app.get(u"Workbooks").call(u"Add");
+    s.book = s.app.get(u"ActiveWorkbook");
+    s.sheet = s.book.get(u"ActiveSheet");
+    return s;
+}
+
+void put(const OleVariant& sheet, const QString& cell, const QVariant& value) {
+    sheet.get(u"Range", {cell}).put(u"Value", value);
+}
+
+QString readError(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TestRoundTrip : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { registerSpreadsheetApplication(); }
+
+    void formats_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xls") << ".xls";
+        QTest::newRow("xlsx") << ".xlsx";
+    }
+
+    // Every kind of value comes back with its value and its type, from a file named with spaces and accents.
+    void everyValueKind_data() { formats_data(); }
+    void everyValueKind() {
+        QFETCH(QString, suffix);
+        const bool xls = suffix == ".xls"_L1;
+        struct Case {
+            QString cell;
+            QVariant value;
+            QString kind;
+            QVariant seen;
+        };
+        const QString longText = QString(5000, u'ç') + u"fim"_s; // over 255 bytes, under FreeXL's limit
+        const QList<Case> cases = {
+            {u"A1"_s, u"Não é possível"_s, u"text"_s, u"Não é possível"_s},
+            {u"B1"_s, u"中文字符"_s, u"text"_s, u"中文字符"_s},
+            {u"C1"_s, u"linha 1\nlinha 2\ttab"_s, u"text"_s, u"linha 1\nlinha 2\ttab"_s},
+            {u"D1"_s, longText, u"text"_s, longText},
+            {u"A2"_s, 42, u"number"_s, 42.0},
+            {u"B2"_s, -3.141592653589793, u"number"_s, -3.141592653589793},
+            {u"C2"_s, 1e300, u"number"_s, 1e300},
+            {u"D2"_s, Q_INT64_C(1234567890123456789), u"text"_s, u"1234567890123456789"_s},
+            {u"E2"_s, std::nan(""), u"text"_s, u"NaN"_s},
+            {u"F2"_s, 0.1, u"number"_s, 0.1},
+            {u"G2"_s, 536870912, u"number"_s, 536870912.0},
+            {u"A3"_s, true, xls ? u"number"_s : u"bool"_s, xls ? QVariant(1.0) : QVariant(true)},
+            {u"B3"_s, false, xls ? u"number"_s : u"bool"_s, xls ? QVariant(0.0) : QVariant(false)},
+            {u"A4"_s, QDate(2024, 3, 15), u"date"_s, u"2024-03-15"_s},
+            {u"B4"_s, QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)), u"datetime"_s,
+             u"2024-03-15 13:45:30"_s},
+            {u"C4"_s, QTime(13, 45, 30), u"time"_s, u"13:45:30"_s},
+            {u"D4"_s, QDate(1850, 7, 1), u"text"_s, u"1850-07-01"_s},
+            {u"A5"_s, QVariant(), QString(), QVariant()},
+            {u"IV6"_s, u"última coluna"_s, u"text"_s, u"última coluna"_s},
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"relatório de vendas"_s + suffix);
+        {
+            Sheet s = newWorkbook();
+            for (const Case& c : cases)
+                put(s.sheet, c.cell, c.value);
+            s.sheet.get(u"PageSetup").put(u"Orientation", 2);
+            s.sheet.get(u"Columns").call(u"AutoFit");
+            s.book.call(u"SaveAs", {path});
+            s.book.put(u"Saved", true);
+            s.book.call(u"Close");
+            s.app.call(u"Quit");
+        }
+        QString error;
+        const QList<SeenSheet> sheets = readWorkbook(path, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets[0].name, u"Plan1"_s);
+        int expectedCells = 0;
+        for (const Case& c : cases) {
+            const auto at =
+                QPair<int, int>(c.cell.mid(c.cell.indexOf(QRegularExpression(u"\\d"_s))).toInt() - 1,
+                                c.cell.startsWith(u"IV"_s) ? 255 : c.cell[0].unicode() - u'A');
+            const SeenCell seen = sheets[0].cells.value(at);
+            QVERIFY2(seen.kind == c.kind, qPrintable(c.cell + u": kind "_s + seen.kind));
+            if (c.kind.isEmpty()) continue;
+            ++expectedCells;
+            if (c.kind == "number"_L1)
+                QVERIFY2(qFuzzyCompare(seen.value.toDouble(), c.seen.toDouble()), qPrintable(c.cell));
+            else
+                QVERIFY2(seen.value == c.seen, qPrintable(c.cell + u": "_s + seen.value.toString().left(40)));
+        }
+        QCOMPARE(sheets[0].cells.size(), expectedCells);
+    }
+
+    // Past 65,536 rows an .xls sheet goes on in "Plan1 (2)", which starts with a copy of the header row.
+    void longSheets_data() { formats_data(); }
+    void longSheets() {
+        QFETCH(QString, suffix);
+        const int rows = 70000;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"long"_s + suffix);
+        {
+            Sheet s = newWorkbook();
+            put(s.sheet, u"A1"_s, u"n"_s);
+            put(s.sheet, u"B1"_s, u"texto"_s);
+            for (int r = 2; r <= rows; ++r) {
+                put(s.sheet, u"A"_s + QString::number(r), r);
+                put(s.sheet, u"B"_s + QString::number(r), u"linha %1"_s.arg(r % 100));
+            }
+            s.book.call(u"SaveAs", {path});
+            s.app.call(u"Quit");
+        }
+        QString error;
+        const QList<SeenSheet> sheets = readWorkbook(path, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        if (suffix == ".xlsx"_L1) {
+            QCOMPARE(sheets.size(), 1);
+            QCOMPARE(sheets[0].cells.value({rows - 1, 0}).value.toDouble(), double(rows));
+            return;
+        }
+        QCOMPARE(sheets.size(), 2);
+        QCOMPARE(sheets[1].name, u"Plan1 (2)"_s);
+        QCOMPARE(sheets[0].cells.size(), 2 * 65536);
+        QCOMPARE(sheets[0].cells.value({65535, 0}).value.toDouble(), 65536.0);
+        QCOMPARE(sheets[1].cells.value({0, 1}).value.toString(), u"texto"_s);
+        QCOMPARE(sheets[1].cells.value({1, 0}).value.toDouble(), 65537.0);
+        QCOMPARE(sheets[1].cells.value({rows - 65536, 0}).value.toDouble(), double(rows));
+        QCOMPARE(sheets[1].cells.size(), 2 * (rows - 65536 + 1));
+    }
+
+    void failingDevice_data() {
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("nothing written") << qint64(0);
+        QTest::newRow("inside the header") << qint64(100);
+        QTest::newRow("inside the stream") << qint64(70000);
+        QTest::newRow("inside the allocation table") << qint64(-1024); // counted back from the file's end
+    }
+    void failingDevice() {
+        QFETCH(qint64, limit);
+        WorkbookData book;
+        auto sheet = std::make_unique<SheetData>();
+        sheet->name = u"Plan1"_s;
+        for (std::uint32_t r = 0; r < 20000; ++r) {
+            Cell c = Cell::makeNumber(r);
+            sheet->cells.set(r, c);
+        }
+        book.sheets.push_back(std::move(sheet));
+        QBuffer whole;
+        whole.open(QIODevice::WriteOnly);
+        QVERIFY(writeXlsWorkbook(book, whole));
+        FailDevice device(limit < 0 ? whole.size() + limit : limit);
+        device.open(QIODevice::WriteOnly);
+        QString error;
+        QVERIFY(!writeXlsWorkbook(book, device, &error));
+        QVERIFY2(error.contains(u"No space left on device"_s), qPrintable(error));
+    }
+
+    // A save that fails leaves the earlier file as it was and no temporary file behind.
+    void failedSaveKeepsOldFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("too many columns for .xls") << "old.xls"
+                                                   << "IW1"
+                                                   << "beyond IV";
+        QTest::newRow("missing folder, .xls") << "missing/old.xls"
+                                              << "A1"
+                                              << "does not exist";
+        QTest::newRow("missing folder, .xlsx") << "missing/old.xlsx"
+                                               << "A1"
+                                               << "does not exist";
+        QTest::newRow("a folder in the way") << "folder.xls"
+                                             << "A1"
+                                             << "is a folder";
+    }
+    void failedSaveKeepsOldFile() {
+        QFETCH(QString, name);
+        QFETCH(QString, cell);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(u"folder.xls"_s);
+        QFile old(dir.filePath(u"old.xls"_s));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+
+        Sheet s = newWorkbook();
+        put(s.sheet, cell, u"x"_s);
+        QString error;
+        try {
+            s.book.call(u"SaveAs", {dir.filePath(name)});
+        } catch (const EOleError& e) {
+            error = e.message();
+        }
+        s.app.call(u"Quit");
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QCOMPARE(readError(dir.filePath(u"old.xls"_s)), u"old contents"_s);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"old.xls"_s}); // no temporary left
+    }
+
+    void saveOverReadOnlyFile_data() { formats_data(); }
+    void saveOverReadOnlyFile() {
+        QFETCH(QString, suffix);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"travado"_s + suffix);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+        old.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        if (QFileInfo(path).isWritable()) QSKIP("running with rights that ignore file permissions");
+        Sheet s = newWorkbook();
+        put(s.sheet, u"A1"_s, 1);
+        QVERIFY_THROWS_EXCEPTION(EOleError, s.book.call(u"SaveAs", {path}));
+        s.app.call(u"Quit");
+        QCOMPARE(readError(path), u"old contents"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRoundTrip)
+#include "tst_roundtrip.moc"

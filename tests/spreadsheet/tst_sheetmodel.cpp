@@ -1,0 +1,192 @@
+#include "platform/spreadsheet/model/AutoFit.h"
+#include "platform/spreadsheet/model/CellName.h"
+#include "platform/spreadsheet/model/CellValue.h"
+
+#include <QDateTime>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(CellKind)
+
+class TestSheetModel : public QObject {
+    Q_OBJECT
+private slots:
+    void cellNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("row"); // -1: not a cell name
+        QTest::addColumn<int>("col");
+        QTest::newRow("A1") << "A1" << 0 << 0;
+        QTest::newRow("lower case") << "b12" << 11 << 1;
+        QTest::newRow("AA10") << "AA10" << 9 << 26;
+        QTest::newRow("last cell") << "XFD1048576" << 1048575 << 16383;
+        QTest::newRow("empty") << "" << -1 << 0;
+        QTest::newRow("row zero") << "A0" << -1 << 0;
+        QTest::newRow("leading zero") << "A01" << -1 << 0;
+        QTest::newRow("column past XFD") << "XFE1" << -1 << 0;
+        QTest::newRow("four letters") << "AAAA1" << -1 << 0;
+        QTest::newRow("row past the last") << "A1048577" << -1 << 0;
+        QTest::newRow("digits first") << "1A" << -1 << 0;
+        QTest::newRow("space") << "A 1" << -1 << 0;
+        QTest::newRow("absolute") << "$A$1" << -1 << 0;
+        QTest::newRow("range") << "A1:B2" << -1 << 0;
+        QTest::newRow("no row") << "AB" << -1 << 0;
+        QTest::newRow("accented letter") << u"Á1"_s << -1 << 0;
+    }
+    void cellNames() {
+        QFETCH(QString, name);
+        QFETCH(int, row);
+        QFETCH(int, col);
+        const auto at = parseCellName(name);
+        QCOMPARE(at.has_value(), row >= 0);
+        if (!at) return;
+        QCOMPARE(int(at->row), row);
+        QCOMPARE(int(at->col), col);
+        QCOMPARE(cellName(*at), name.toUpper());
+    }
+
+    void values_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<CellKind>("kind");
+        QTest::addColumn<QVariant>("stored"); // as fromCell gives it back
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("invalid") << QVariant() << CellKind::Empty << QVariant();
+        QTest::newRow("typed null") << QVariant(QMetaType::fromType<int>(), nullptr) << CellKind::Empty
+                                    << QVariant();
+        QTest::newRow("empty text") << QVariant(QString()) << CellKind::Empty << QVariant();
+        QTest::newRow("int") << QVariant(42) << CellKind::Number << QVariant(42.0);
+        QTest::newRow("15 digits") << QVariant(Q_INT64_C(999999999999999)) << CellKind::Number
+                                   << QVariant(999999999999999.0);
+        QTest::newRow("16 digits") << QVariant(Q_INT64_C(1234567890123456)) << CellKind::String
+                                   << QVariant(u"1234567890123456"_s);
+        QTest::newRow("round 10^18") << QVariant(Q_INT64_C(1000000000000000000)) << CellKind::Number
+                                     << QVariant(1e18);
+        QTest::newRow("15 digits, inexact") << QVariant(Q_INT64_C(999999999999999000)) << CellKind::String
+                                            << QVariant(u"999999999999999000"_s);
+        QTest::newRow("int64 min") << QVariant(std::numeric_limits<qint64>::min()) << CellKind::String
+                                   << QVariant(u"-9223372036854775808"_s);
+        QTest::newRow("uint64 max") << QVariant(std::numeric_limits<quint64>::max()) << CellKind::String
+                                    << QVariant(u"18446744073709551615"_s);
+        QTest::newRow("huge double") << QVariant(1.5e308) << CellKind::Number << QVariant(1.5e308);
+        QTest::newRow("NaN") << QVariant(std::nan("")) << CellKind::String << QVariant(u"NaN"_s);
+        QTest::newRow("infinity") << QVariant(inf) << CellKind::String << QVariant(u"Infinity"_s);
+        QTest::newRow("minus infinity") << QVariant(-inf) << CellKind::String << QVariant(u"-Infinity"_s);
+        QTest::newRow("bool") << QVariant(true) << CellKind::Bool << QVariant(true);
+        QTest::newRow("text") << QVariant(u"Não é possível"_s) << CellKind::String
+                              << QVariant(u"Não é possível"_s);
+        QTest::newRow("date") << QVariant(QDate(2024, 3, 15)) << CellKind::Date
+                              << QVariant(QDate(2024, 3, 15));
+        QTest::newRow("first serial date")
+            << QVariant(QDate(1900, 3, 1)) << CellKind::Date << QVariant(QDate(1900, 3, 1));
+        QTest::newRow("date before 1900")
+            << QVariant(QDate(1899, 12, 31)) << CellKind::String << QVariant(u"1899-12-31"_s);
+        QTest::newRow("invalid date") << QVariant(QDate()) << CellKind::Empty << QVariant();
+        QTest::newRow("date-time") << QVariant(QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)))
+                                   << CellKind::DateTime
+                                   << QVariant(QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)));
+        QTest::newRow("time") << QVariant(QTime(23, 59, 59, 500)) << CellKind::Time
+                              << QVariant(QTime(23, 59, 59, 500));
+        QTest::newRow("UTF-8 bytes") << QVariant(QByteArray("abc")) << CellKind::String << QVariant(u"abc"_s);
+        QTest::newRow("binary bytes")
+            << QVariant(QByteArray("\xff\x01", 2)) << CellKind::String << QVariant(u"0xFF01"_s);
+    }
+    void values() {
+        QFETCH(QVariant, value);
+        QFETCH(CellKind, kind);
+        QFETCH(QVariant, stored);
+        StringTable strings;
+        Cell cell;
+        QString error;
+        QVERIFY2(toCell(value, strings, cell, error), qPrintable(error));
+        QCOMPARE(cell.kind, kind);
+        QCOMPARE(fromCell(cell, strings), stored);
+    }
+
+    void valuesWithoutCellForm_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("list") << QVariant(QVariantList{1, 2}) << "QVariantList";
+        QTest::newRow("text too long") << QVariant(QString(MaxCellText + 1, u'x')) << "32768 characters";
+    }
+    void valuesWithoutCellForm() {
+        QFETCH(QVariant, value);
+        QFETCH(QString, message);
+        StringTable strings;
+        Cell cell;
+        QString error;
+        QVERIFY(!toCell(value, strings, cell, error));
+        QVERIFY2(error.contains(message), qPrintable(error));
+        // The longest allowed text still goes in.
+        QVERIFY(toCell(QString(MaxCellText, u'x'), strings, cell, error));
+    }
+
+    void repeatedTextsAreStoredOnce() {
+        StringTable strings;
+        const std::uint32_t a = strings.add(u"São Paulo");
+        const std::uint32_t b = strings.add(u"中文");
+        for (int i = 0; i < 5000; ++i)
+            strings.add(QString::number(i)); // forces the table to grow
+        QCOMPARE(strings.add(u"São Paulo"), a);
+        QCOMPARE(strings.add(u"中文"), b);
+        QCOMPARE(strings.size(), 5002u);
+        QVERIFY(strings.isLatin1(a));
+        QVERIFY(!strings.isLatin1(b));
+        QCOMPARE(strings.text(b), u"中文"_s);
+    }
+
+    // The exporter writes in row order, but any other order must land in the same cells.
+    void cellsInAnyOrder() {
+        CellStore store;
+        auto number = [](std::uint16_t col, double v) {
+            Cell c = Cell::makeNumber(v);
+            c.col = col;
+            return c;
+        };
+        store.set(0, number(0, 1));
+        store.set(0, number(2, 3));
+        store.set(5, number(1, 7));
+        store.set(0, number(1, 2));  // between two cells of an earlier row
+        store.set(3, number(0, 4));  // a row skipped before
+        store.set(0, number(2, 30)); // overwrite
+        Cell empty;
+        empty.col = 1;
+        store.set(5, empty); // clears the only cell of row 5
+        QString seen;
+        store.forEachRow(0, UINT32_MAX, [&](std::uint32_t row, const Cell* cells, std::size_t n) {
+            for (std::size_t k = 0; k < n; ++k)
+                seen += QStringLiteral("%1,%2=%3 ").arg(row).arg(cells[k].col).arg(cells[k].number());
+        });
+        QCOMPARE(seen, u"0,0=1 0,1=2 0,2=30 3,0=4 "_s);
+        QCOMPARE(store.lastRow(), 3);
+    }
+
+    void autoFitUsesLongestShownText() {
+        SheetData sheet;
+        StringTable strings;
+        auto put = [&](std::uint32_t row, std::uint16_t col, const QVariant& v) {
+            Cell c;
+            QString error;
+            QVERIFY(toCell(v, strings, c, error));
+            c.col = col;
+            sheet.cells.set(row, c);
+        };
+        put(0, 0, u"id"_s);
+        put(0, 1, u"Descrição bem longa do produto"_s);
+        put(0, 2, QString(400, u'x'));
+        put(1, 0, 12345);
+        put(1, 1, u"中文中文"_s);
+        put(1, 3, QDate(2024, 1, 1));
+        autoFitColumns(sheet, strings);
+        QCOMPARE(sheet.columnWidths[0], DefaultColumnWidth); // short texts keep the default
+        QCOMPARE(sheet.columnWidths[1], 31.0);
+        QCOMPARE(sheet.columnWidths[2], MaxColumnWidth);
+        QCOMPARE(sheet.columnWidths[3], 11.0);
+        QVERIFY(!sheet.columnWidths.contains(4));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheetModel)
+#include "tst_sheetmodel.moc"

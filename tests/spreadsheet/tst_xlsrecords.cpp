@@ -1,0 +1,155 @@
+#include "platform/spreadsheet/xls/CompoundFile.h"
+#include "platform/spreadsheet/xls/SharedStrings.h"
+
+#include <QBuffer>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Bytes written by f into a buffer.
+QByteArray emitted(const std::function<void(ByteSink&)>& f) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        ByteSink sink(&buffer);
+        f(sink);
+        sink.flush();
+    }
+    return buffer.data();
+}
+
+QByteArray le16(int v) {
+    return QByteArray::fromRawData("", 0) + char(v & 0xFF) + char((v >> 8) & 0xFF);
+}
+QByteArray le32(quint32 v) {
+    return le16(v & 0xFFFF) + le16(v >> 16);
+}
+QByteArray utf16(QStringView s) {
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
+// Compares and, on a difference, says where the first one is.
+bool sameBytes(const QByteArray& actual, const QByteArray& expected, QString& where) {
+    const qsizetype n = std::min(actual.size(), expected.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (actual[i] != expected[i]) {
+            where = QStringLiteral("first difference at byte %1 (0x%2): got %3, expected %4")
+                        .arg(i)
+                        .arg(i, 0, 16)
+                        .arg(uchar(actual[i]), 2, 16, QLatin1Char('0'))
+                        .arg(uchar(expected[i]), 2, 16, QLatin1Char('0'));
+            return false;
+        }
+    }
+    if (actual.size() == expected.size()) return true;
+    where =
+        QStringLiteral("lengths differ: got %1 bytes, expected %2").arg(actual.size()).arg(expected.size());
+    return false;
+}
+
+#define COMPARE_BYTES(actual, expected)                                                                      \
+    do {                                                                                                     \
+        QString where;                                                                                       \
+        QVERIFY2(sameBytes(actual, expected, where), qPrintable(where));                                     \
+    } while (0)
+
+} // namespace
+
+class TestXlsRecords : public QObject {
+    Q_OBJECT
+private slots:
+    // One-byte text that runs over the record limit continues in a CONTINUE record that repeats the option
+    // byte; a UTF-16 text is split only between characters.
+    void sharedStringsAcrossContinue() {
+        StringTable strings;
+        strings.add(QString(8200, u'a'));
+        strings.add(u"中文中文中文中文中文"_s);
+        strings.add(QString(8300, u'b'));
+        const QByteArray actual = emitted([&](ByteSink& out) { biff::sharedStrings(out, strings, 7); });
+
+        // SST: counts, the first text (8 + 3 + 8200 = 8211 bytes), the second text's header and the five
+        // characters that fill the record to 8224 bytes.
+        QByteArray expected = "\xFC\x00"_ba + le16(8224) + le32(7) + le32(3);
+        expected += le16(8200) + '\x00' + QByteArray(8200, 'a');
+        expected += le16(10) + '\x01' + utf16(u"中文中文中");
+        // CONTINUE: option byte, the rest of the second text; then the third text, split again.
+        const int thirdHere = 8224 - 1 - 10 - 3;
+        expected += "\x3C\x00"_ba + le16(8224) + '\x01' + utf16(u"文中文中文");
+        expected += le16(8300) + '\x00' + QByteArray(thirdHere, 'b');
+        expected += "\x3C\x00"_ba + le16(1 + 8300 - thirdHere) + '\x00' + QByteArray(8300 - thirdHere, 'b');
+        // EXTSST: eight strings a bucket, so one bucket that starts at the first text.
+        expected += "\xFF\x00"_ba + le16(10) + le16(8) + le32(12) + le16(12) + le16(0);
+        COMPARE_BYTES(actual, expected);
+    }
+
+    // A text whose header and first character do not fit starts the next record, without an option byte.
+    void textHeaderIsNeverSplit() {
+        StringTable strings;
+        strings.add(QString(8212, u'a')); // leaves 1 byte of the first record
+        strings.add(u"中"_s);
+        const QByteArray actual = emitted([&](ByteSink& out) { biff::sharedStrings(out, strings, 2); });
+        QByteArray expected = "\xFC\x00"_ba + le16(8223) + le32(2) + le32(2);
+        expected += le16(8212) + '\x00' + QByteArray(8212, 'a');
+        expected += "\x3C\x00"_ba + le16(5) + le16(1) + '\x01' + utf16(u"中");
+        expected += "\xFF\x00"_ba + le16(10) + le16(8) + le32(12) + le16(12) + le16(0);
+        COMPARE_BYTES(actual, expected);
+    }
+
+    // A 4096-byte stream: eight sectors, the directory in sector 8, the FAT in sector 9.
+    void compoundHeaderAndFat() {
+        const cfb::Layout layout = cfb::plan(4096);
+        const QByteArray actual = emitted([&](ByteSink& out) {
+            cfb::writeHeader(out, layout);
+            out.zeros(4096);
+            cfb::writeTail(out, layout);
+        });
+        QCOMPARE(actual.size(), 512 + 10 * 512);
+
+        QByteArray header = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"_ba + QByteArray(16, 0);
+        header += "\x3E\x00\x03\x00\xFE\xFF\x09\x00\x06\x00"_ba + QByteArray(6, 0);
+        header += le32(0) + le32(1) + le32(8) + le32(0) + le32(4096) + le32(0xFFFFFFFE) + le32(0);
+        header += le32(0xFFFFFFFE) + le32(0) + le32(9);
+        header += QByteArray(108 * 4, '\xFF');
+        COMPARE_BYTES(actual.left(512), header);
+
+        QByteArray fat;
+        for (int i = 1; i < 8; ++i)
+            fat += le32(i);
+        fat += le32(0xFFFFFFFE) + le32(0xFFFFFFFE) + le32(0xFFFFFFFD);
+        fat += QByteArray((128 - 10) * 4, '\xFF');
+        COMPARE_BYTES(actual.mid(512 + 9 * 512), fat);
+
+        const QByteArray workbookEntry = actual.mid(512 + 8 * 512 + 128, 128);
+        COMPARE_BYTES(workbookEntry.left(18), utf16(u"Workbook") + QByteArray(2, 0));
+        COMPARE_BYTES(workbookEntry.mid(64, 4), "\x12\x00\x02\x01"_ba);
+        COMPARE_BYTES(workbookEntry.mid(116, 12), le32(0) + le32(4096) + le32(0));
+    }
+
+    // Past 109 FAT sectors the header's list is full and DIFAT sectors carry the rest.
+    void largeStreamsNeedDifatSectors_data() {
+        QTest::addColumn<quint64>("streamSize");
+        QTest::addColumn<quint32>("fatSectors");
+        QTest::addColumn<quint32>("difatSectors");
+        QTest::newRow("header holds all") << quint64(109 * 128 - 120) * 512 << 109u << 0u;
+        QTest::newRow("one DIFAT sector") << quint64(109 * 128) * 512 << 110u << 1u;
+        QTest::newRow("140 MB") << quint64(140) << 0u << 0u;
+    }
+    void largeStreamsNeedDifatSectors() {
+        QFETCH(quint64, streamSize);
+        QFETCH(quint32, fatSectors);
+        QFETCH(quint32, difatSectors);
+        const cfb::Layout l = cfb::plan(streamSize == 140 ? 140'000'000 : streamSize);
+        if (fatSectors) {
+            QCOMPARE(l.fatSectors, fatSectors);
+            QCOMPARE(l.difatSectors, difatSectors);
+        }
+        // Every sector, FAT and DIFAT ones included, has its FAT entry, and the DIFAT lists every FAT sector.
+        QVERIFY(quint64(l.fatSectors) * 128 >= l.totalSectors());
+        QVERIFY(109 + quint64(l.difatSectors) * 127 >= l.fatSectors);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXlsRecords)
+#include "tst_xlsrecords.moc"
