@@ -1,0 +1,110 @@
+// Files written through the automation path, checked by the independent multi-reader checker.
+#include "platform/automation/Automation.h"
+#include "platform/spreadsheet/Registration.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString columnLetters(int n) {
+    QString s;
+    for (; n > 0; n = (n - 1) / 26)
+        s.prepend(QChar(u'A' + (n - 1) % 26));
+    return s;
+}
+
+QString runChecker(const QString& path, const QStringList& extra, bool& passed) {
+    QProcess checker;
+    checker.setProcessChannelMode(QProcess::MergedChannels);
+    checker.start(QStringLiteral(QUELVAR_XLSCHECK), QStringList{path} + extra);
+    checker.waitForFinished(600000);
+    passed = checker.exitStatus() == QProcess::NormalExit && checker.exitCode() == 0;
+    // Content flags are warnings only; leave them out so the verdict's reasons stay readable.
+    QStringList lines = QString::fromUtf8(checker.readAll()).split(u'\n');
+    lines.removeIf(
+        [](const QString& l) { return l.startsWith(u"  number_as_text:"_s) || l.startsWith(u"  note:"_s); });
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+class TestXlsCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        if (!QFileInfo::exists(QStringLiteral(QUELVAR_XLSCHECK))) QSKIP("the checker is not installed");
+        registerSpreadsheetApplication();
+    }
+
+    void files_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("allReaders");
+        // Every reader, LibreOffice and Gnumeric included, on a small file of every kind of value.
+        QTest::newRow("every kind, .xls") << ".xls" << 30 << true;
+        QTest::newRow("every kind, .xlsx") << ".xlsx" << 30 << true;
+        // Long files with the fast readers only: one full sheet, and continuation sheets.
+        QTest::newRow("65,536 rows, .xls") << ".xls" << 65536 << false;
+        QTest::newRow("200,000 rows, .xls") << ".xls" << 200000 << false;
+        QTest::newRow("200,000 rows, .xlsx") << ".xlsx" << 200000 << false;
+    }
+    void files() {
+        QFETCH(QString, suffix);
+        QFETCH(int, rows);
+        QFETCH(bool, allReaders);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"verificação "_s + QString::number(rows) + suffix);
+        OleVariant app = CreateOleObject(SpreadsheetProgId);
+        app.get(u"Workbooks").call(u"Add");
+        OleVariant book = app.get(u"ActiveWorkbook");
+        OleVariant sheet = book.get(u"ActiveSheet");
+        auto put = [&](int col, int row, const QVariant& v) {
+            sheet.get(u"Range", {columnLetters(col) + QString::number(row)}).put(u"Value", v);
+        };
+        const QStringList heads = {u"id"_s,   u"preço"_s, u"descrição"_s, u"data"_s,   u"momento"_s,
+                                   u"hora"_s, u"ativo"_s, u"nota"_s,      u"grande"_s, u"中文"_s};
+        const int columns = allReaders ? heads.size() : 3;
+        for (int c = 1; c <= columns; ++c)
+            put(c, 1, heads[c - 1]);
+        for (int r = 2; r <= rows; ++r) {
+            put(1, r, r);
+            put(2, r, r * 1.25);
+            put(3, r, u"Não é possível %1"_s.arg(r % 50));
+            if (!allReaders) continue;
+            put(4, r, QDate(2024, 3, 15).addDays(r));
+            put(5, r, QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)).addSecs(r * 61));
+            put(6, r, QTime(1, 2, 3).addSecs(r));
+            put(7, r, r % 2 == 0);
+            put(8, r, r % 3 == 0 ? QVariant() : QVariant(u"nota %1"_s.arg(r)));
+            put(9, r, Q_INT64_C(1234567890123456789) + r);
+            put(10, r, u"中文字符 ação %1"_s.arg(r));
+        }
+        if (allReaders) {
+            put(1, rows + 1, QString(10000, u'x')); // a long text over several CONTINUE records
+            put(2, rows + 1, QString(4000, u'é'));
+            put(3, rows + 1, QString(3000, u'中')); // FreeXL refuses much longer CJK texts
+            for (int c = 1; c <= 256; ++c)
+                put(c, rows + 2, c); // all 256 columns of an .xls sheet
+            sheet.get(u"PageSetup").put(u"Orientation", 2);
+            sheet.get(u"Columns").call(u"AutoFit");
+        }
+        book.call(u"SaveAs", {path});
+        app.call(u"Quit");
+
+        bool passed = false;
+        // .xlsx has one fast reader, so Gnumeric stays in as the second opinion on long files.
+        const QString skip = suffix == ".xlsx"_L1 ? u"libreoffice"_s : u"libreoffice,gnumeric"_s;
+        const QString report =
+            runChecker(path, allReaders ? QStringList{} : QStringList{u"--skip"_s, skip}, passed);
+        if (!passed) qWarning().noquote() << report;
+        QVERIFY(passed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXlsCheck)
+#include "tst_xlscheck.moc"
