@@ -1,0 +1,40 @@
+#pragma once
+
+#include "cli/ExitCode.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+struct AliasDefinition;
+
+// One run: the statement over the alias, its rows saved through the window's own exporter.
+struct ExportRequest {
+    QString alias;
+    QString sql;
+    QString output;
+    QString user;        // empty: the alias's own USER NAME
+    QByteArray password; // empty: libpq's password file
+    bool landscape = false;
+    bool autoFit = false;
+    std::function<void(quint64 done, quint64 total)> onProgress;
+};
+
+struct ExportResult {
+    ExitCode code = ExitSaved;
+    QString error; // one line, set when code is not ExitSaved
+    quint64 rows = 0;
+};
+
+// True when connecting to the alias will need a password: a server alias with a user name.
+bool needsPassword(const AliasDefinition& alias, const QString& user);
+
+// The window's text for a connection that failed, on one line.
+QString connectionError(const QString& alias, const QString& reason);
+
+// Needs a QApplication (the grid is a widget) and the spreadsheet application registered.
+// Wipes request.password once the connection is made.
+ExportResult runExport(ExportRequest& request);
+
+// Messages of the engine may span lines; one error is one line on standard error.
+QString oneLine(QString text);

@@ -1,0 +1,141 @@
+#include "cli/Options.h"
+
+namespace {
+
+enum class Kind { Flag, Value };
+
+struct OptionSpec {
+    const char* name;
+    Kind kind;
+};
+
+constexpr OptionSpec Specs[] = {
+    {"alias", Kind::Value},   {"sql", Kind::Value},      {"sql-file", Kind::Value}, {"output", Kind::Value},
+    {"user", Kind::Value},    {"landscape", Kind::Flag}, {"autofit", Kind::Flag},   {"quiet", Kind::Flag},
+    {"progress", Kind::Flag}, {"help", Kind::Flag},      {"version", Kind::Flag},
+};
+
+const OptionSpec* findSpec(const QString& name) {
+    for (const OptionSpec& spec : Specs)
+        if (name == QLatin1String(spec.name)) return &spec;
+    return nullptr;
+}
+
+void setFlag(ExportOptions& o, const QString& name) {
+    if (name == QLatin1String("landscape"))
+        o.landscape = true;
+    else if (name == QLatin1String("autofit"))
+        o.autoFit = true;
+    else if (name == QLatin1String("quiet"))
+        o.quiet = true;
+    else if (name == QLatin1String("progress"))
+        o.progress = true;
+    else if (name == QLatin1String("help"))
+        o.help = true;
+    else if (name == QLatin1String("version"))
+        o.version = true;
+}
+
+QString* valueSlot(ExportOptions& o, const QString& name) {
+    if (name == QLatin1String("alias")) return &o.alias;
+    if (name == QLatin1String("sql")) return &o.sql;
+    if (name == QLatin1String("sql-file")) return &o.sqlFile;
+    if (name == QLatin1String("output")) return &o.output;
+    if (name == QLatin1String("user")) return &o.user;
+    return nullptr;
+}
+
+QString checkComplete(const ExportOptions& o) {
+    if (o.help || o.version) return {};
+    if (o.alias.isEmpty()) return QStringLiteral("falta --alias");
+    if (o.output.isEmpty()) return QStringLiteral("falta --output");
+    if (!o.sql.isNull() && !o.sqlFile.isNull()) return QStringLiteral("use --sql ou --sql-file, não os dois");
+    if (!o.sql.isNull() && o.sql.trimmed().isEmpty()) return QStringLiteral("--sql está vazio");
+    if (!o.sqlFile.isNull() && o.sqlFile.isEmpty()) return QStringLiteral("--sql-file está vazio");
+    return {};
+}
+
+} // namespace
+
+ParsedOptions parseOptions(const QStringList& arguments) {
+    ParsedOptions parsed;
+    ExportOptions& o = parsed.options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("-h")) {
+            o.help = true;
+            continue;
+        }
+        if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
+            parsed.error = QStringLiteral("argumento inesperado: %1").arg(argument);
+            return parsed;
+        }
+        QString name = argument.mid(2);
+        QString value;
+        const qsizetype equals = name.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            value = name.mid(equals + 1);
+            name.truncate(equals);
+        }
+        const OptionSpec* spec = findSpec(name);
+        if (!spec) {
+            parsed.error = QStringLiteral("opção desconhecida: --%1").arg(name);
+            return parsed;
+        }
+        if (spec->kind == Kind::Flag) {
+            if (equals >= 0) {
+                parsed.error = QStringLiteral("--%1 não leva valor").arg(name);
+                return parsed;
+            }
+            setFlag(o, name);
+            continue;
+        }
+        if (equals < 0) {
+            if (i + 1 >= arguments.size()) {
+                parsed.error = QStringLiteral("falta o valor de --%1").arg(name);
+                return parsed;
+            }
+            value = arguments[++i];
+        }
+        QString* slot = valueSlot(o, name);
+        // A second value would silently win over the first: a scheduled job should not guess.
+        if (!slot->isNull()) {
+            parsed.error = QStringLiteral("--%1 foi dado mais de uma vez").arg(name);
+            return parsed;
+        }
+        *slot = value.isNull() ? QStringLiteral("") : value;
+    }
+    parsed.error = checkComplete(o);
+    return parsed;
+}
+
+QString usageText() {
+    return QStringLiteral(
+        "Uso: quelvar-export --alias NOME (--sql TEXTO | --sql-file ARQUIVO | SQL na entrada padrão)\n"
+        "                    --output ARQUIVO [opções]\n"
+        "\n"
+        "Executa um comando SQL sobre um alias do arquivo de aliases e salva as linhas como planilha:\n"
+        ".xlsx quando o nome termina em .xlsx, .xls em qualquer outro caso.\n"
+        "\n"
+        "  --alias NOME        alias do arquivo de aliases ($QUELVAR_ALIASES ou\n"
+        "                      ~/.config/quelvar-sql/aliases.ini)\n"
+        "  --sql TEXTO         o comando SQL\n"
+        "  --sql-file ARQUIVO  lê o comando SQL de um arquivo (UTF-8)\n"
+        "  --output ARQUIVO    a planilha a gravar; um arquivo existente só é trocado se tudo der certo\n"
+        "  --user NOME         usuário do servidor (aliases POSTGRESQL); a senha vem da primeira linha\n"
+        "                      da entrada padrão, ou de um prompt mascarado no terminal; senha vazia\n"
+        "                      deixa o libpq usar ~/.pgpass\n"
+        "  --landscape         página em paisagem\n"
+        "  --autofit           ajusta a largura das colunas ao conteúdo\n"
+        "  --quiet             sem barra de progresso nem avisos (erros continuam saindo)\n"
+        "  --progress          barra de progresso mesmo quando a saída de erro não é um terminal\n"
+        "  --help, -h          mostra esta ajuda\n"
+        "  --version           mostra a versão\n"
+        "\n"
+        "Códigos de saída: 0 salvo; 1 falha na conexão ou no comando; 2 uso incorreto;\n"
+        "3 o arquivo não pôde ser salvo.\n");
+}
+
+QString versionText() {
+    return QStringLiteral("quelvar-export " QUELVAR_VERSION "\n");
+}
