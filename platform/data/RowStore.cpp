@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace {
 constexpr std::size_t FirstChunk = 16 * 1024;
-constexpr std::size_t LargestChunk = 1024 * 1024;
+constexpr std::size_t LargestChunk = 2 * 1024 * 1024;
 
 quint64 zigzag(qint64 v) {
     return (quint64(v) << 1) ^ quint64(v >> 63);
@@ -26,37 +28,41 @@ quint64 readVarint(const char*& p) {
 }
 } // namespace
 
-char* RowStore::reserve(std::size_t n) {
-    if (!chunk_ || used_ + n > chunkSize_) {
-        // A row never spans two chunks: what is written of it moves along to the new chunk.
-        const std::size_t partial = chunk_ ? used_ - rowStart_ : 0;
-        std::size_t size = chunkSize_ ? std::min(chunkSize_ * 2, LargestChunk) : FirstChunk;
-        size = std::max(size, (partial + n) * 2);
-        auto fresh = std::make_unique_for_overwrite<char[]>(size);
-        if (partial) std::memcpy(fresh.get(), chunk_ + rowStart_, partial);
-        if (chunk_ && rowStart_ == 0 && partial) chunks_.pop_back(); // the old chunk held only this row
-        chunk_ = fresh.get();
-        chunks_.push_back(std::move(fresh));
-        chunkSize_ = size;
-        rowStart_ = 0;
-        used_ = partial;
-    }
-    char* p = chunk_ + used_;
-    used_ += n;
-    bytesUsed_ += n;
-    return p;
+void RowStore::ChunkRelease::operator()(char* p) const {
+    munmap(p, size);
 }
 
-void RowStore::putVarint(quint64 value) {
-    char buffer[10];
-    int n = 0;
-    do {
-        auto byte = static_cast<unsigned char>(value & 0x7f);
+RowStore::Chunk RowStore::allocateChunk(std::size_t size) {
+    // Mapped with its pages in place: faulting them in one at a time cost more than filling them.
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return Chunk(static_cast<char*>(p), ChunkRelease{size});
+}
+
+char* RowStore::reserveInNewChunk(std::size_t n) {
+    // A row never spans two chunks: what is written of it moves along to the new chunk.
+    const std::size_t partial = chunk_ ? used_ - rowStart_ : 0;
+    std::size_t size = chunkSize_ ? std::min(chunkSize_ * 2, LargestChunk) : FirstChunk;
+    size = std::max(size, partial + n);
+    Chunk fresh = allocateChunk(size);
+    if (partial) std::memcpy(fresh.get(), chunk_ + rowStart_, partial);
+    bytesUsed_ += rowStart_;
+    if (chunk_ && rowStart_ == 0) chunks_.pop_back(); // the old chunk held only this row
+    chunk_ = fresh.get();
+    chunks_.push_back(std::move(fresh));
+    chunkSize_ = size;
+    rowStart_ = 0;
+    used_ = partial + n;
+    return chunk_ + partial;
+}
+
+char* RowStore::putVarint(char* p, quint64 value) {
+    while (value >= 0x80) {
+        *p++ = char((value & 0x7f) | 0x80);
         value >>= 7;
-        if (value) byte |= 0x80;
-        buffer[n++] = char(byte);
-    } while (value);
-    std::memcpy(reserve(std::size_t(n)), buffer, std::size_t(n));
+    }
+    *p++ = char(value);
+    return p;
 }
 
 void RowStore::beginRow() {
@@ -68,8 +74,9 @@ void RowStore::putNull() {
 }
 
 void RowStore::putInt(qint64 value) {
-    *reserve(1) = char(CellTag::Int);
-    putVarint(zigzag(value));
+    char* p = reserve(11);
+    *p = char(CellTag::Int);
+    used_ -= std::size_t(p + 11 - putVarint(p + 1, zigzag(value)));
 }
 
 void RowStore::putDouble(double value) {
@@ -78,33 +85,36 @@ void RowStore::putDouble(double value) {
     std::memcpy(p + 1, &value, sizeof value);
 }
 
+void RowStore::putBytes(CellTag tag, const void* bytes, qsizetype size) {
+    const std::size_t most = 11 + std::size_t(size);
+    char* p = reserve(most);
+    *p = char(tag);
+    char* data = putVarint(p + 1, quint64(size));
+    if (size > 0) std::memcpy(data, bytes, std::size_t(size));
+    used_ -= std::size_t(p + most - (data + size));
+}
+
 void RowStore::putText(const char* bytes, qsizetype size) {
-    *reserve(1) = char(CellTag::Text);
-    putVarint(quint64(size));
-    if (size > 0) std::memcpy(reserve(std::size_t(size)), bytes, std::size_t(size));
+    putBytes(CellTag::Text, bytes, size);
 }
 
 void RowStore::putBlob(const void* bytes, qsizetype size) {
-    *reserve(1) = char(CellTag::Blob);
-    putVarint(quint64(size));
-    if (size > 0) std::memcpy(reserve(std::size_t(size)), bytes, std::size_t(size));
+    putBytes(CellTag::Blob, bytes, size);
 }
 
 void RowStore::endRow() {
-    if (!chunk_) reserve(0);
+    if (!chunk_) reserveInNewChunk(0);
     rows_.push_back(chunk_ + rowStart_);
     rowStart_ = used_;
 }
 
 void RowStore::abandonRow() {
-    if (!chunk_) return;
-    bytesUsed_ -= used_ - rowStart_;
-    used_ = rowStart_;
+    if (chunk_) used_ = rowStart_;
 }
 
 void RowStore::clear() {
     std::vector<const char*>().swap(rows_);
-    std::vector<std::unique_ptr<char[]>>().swap(chunks_);
+    std::vector<Chunk>().swap(chunks_);
     chunk_ = nullptr;
     chunkSize_ = used_ = rowStart_ = bytesUsed_ = 0;
 }

@@ -42,21 +42,37 @@ public:
     // The first cell of a row; read the cells in order with readCell.
     const char* row(qsizetype index) const { return rows_[size_t(index)]; }
     void clear();
-    std::size_t bytesUsed() const { return bytesUsed_; }
+    std::size_t bytesUsed() const { return bytesUsed_ + used_; }
 
     // Reads the cell at p and leaves p on the next one.
     static Cell readCell(const char*& p);
     static void skipCell(const char*& p);
 
 private:
-    char* reserve(std::size_t n);
-    void putVarint(quint64 value);
+    char* reserve(std::size_t n) {
+        if (used_ + n <= chunkSize_) {
+            char* p = chunk_ + used_;
+            used_ += n;
+            return p;
+        }
+        return reserveInNewChunk(n);
+    }
+    char* reserveInNewChunk(std::size_t n);
+    static char* putVarint(char* p, quint64 value);
+    void putBytes(CellTag tag, const void* bytes, qsizetype size);
 
-    std::vector<std::unique_ptr<char[]>> chunks_;
+    struct ChunkRelease {
+        std::size_t size;
+        void operator()(char* p) const;
+    };
+    using Chunk = std::unique_ptr<char, ChunkRelease>;
+    static Chunk allocateChunk(std::size_t size);
+
+    std::vector<Chunk> chunks_;
     std::vector<const char*> rows_;
     char* chunk_ = nullptr;
     std::size_t chunkSize_ = 0;
     std::size_t used_ = 0;
     std::size_t rowStart_ = 0;
-    std::size_t bytesUsed_ = 0;
+    std::size_t bytesUsed_ = 0; // in the chunks before the current one
 };

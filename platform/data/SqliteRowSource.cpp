@@ -99,21 +99,23 @@ bool SqliteRowSource::fetch(RowStore& store) {
     }
     store.beginRow();
     for (int i = 0; i < count; ++i) {
-        switch (sqlite3_column_type(statement_, i)) {
+        // One call on the statement per cell; the value's own readers need no lock on the connection.
+        sqlite3_value* value = sqlite3_column_value(statement_, i);
+        switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            store.putInt(sqlite3_column_int64(statement_, i));
+            store.putInt(sqlite3_value_int64(value));
             break;
         case SQLITE_FLOAT:
-            store.putDouble(sqlite3_column_double(statement_, i));
+            store.putDouble(sqlite3_value_double(value));
             break;
         case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, i));
-            store.putText(text, sqlite3_column_bytes(statement_, i));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            store.putText(text, sqlite3_value_bytes(value));
             break;
         }
         case SQLITE_BLOB: {
-            const void* blob = sqlite3_column_blob(statement_, i);
-            store.putBlob(blob, sqlite3_column_bytes(statement_, i));
+            const void* blob = sqlite3_value_blob(value);
+            store.putBlob(blob, sqlite3_value_bytes(value));
             break;
         }
         default:
