@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// One run of the built quelvar-export, with what it printed.
+struct CliRun {
+    int code = -1;
+    QString out;
+    QString err;
+
+    QStringList errLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+// Standard input is a pipe holding input (closed after it), never a terminal.
+inline CliRun runCli(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(QStringLiteral(QUELVAR_EXPORT_PROGRAM), arguments);
+    CliRun run;
+    if (!p.waitForStarted()) return run;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(5 * 60 * 1000)) {
+        p.kill();
+        p.waitForFinished();
+        return run;
+    }
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    if (p.exitStatus() == QProcess::NormalExit) run.code = p.exitCode();
+    return run;
+}
+
+inline QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
