@@ -33,9 +33,9 @@ int main(int argc, char* argv[]) {
     (void)QTest::qWaitForWindowExposed(&form);
     form.AliasCombo->setEditText(QStringLiteral("DEMO"));
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    QTest::keyClicks(form.Memo1, QStringLiteral("SELECT c.id, c.nome, d.nome AS cidade, c.nascimento,\n"
-                                                "       c.cadastro, c.ativo, c.limite\n"
-                                                "FROM clientes c JOIN cidades d ON d.id = c.cidade_id"));
+    form.Memo1->setPlainText(QStringLiteral("SELECT c.id, c.nome, d.nome AS cidade, c.nascimento,\n"
+                                            "       c.cadastro, c.ativo, c.limite\n"
+                                            "FROM clientes c JOIN cidades d ON d.id = c.cidade_id"));
     QTest::keyClick(form.Memo1, Qt::Key_F2);
     QTest::qWait(500);
     if (!grabScreen(outDir + QStringLiteral("/main-window.png"))) return 1;
