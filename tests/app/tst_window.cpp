@@ -339,6 +339,33 @@ private slots:
         QCOMPARE(w.gridColumns(), 0);
     }
 
+    void hugeResultsAndStatementsStayResponsive() {
+        Window w;
+        w.connectTo(QStringLiteral("DEMO"));
+        // Ten million rows: F2 reads what the grid shows, not the whole result.
+        w.run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000000)\n"
+                             "SELECT i, 'linha ' || i AS texto FROM n"),
+              Qt::Key_F2);
+        QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
+        QVERIFY(w.form->qryExecuta->FetchedCount() < 5000);
+        QTest::keyClick(w.form->DBGrid1, Qt::Key_PageDown);
+        QTest::keyClick(w.form->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(w.form->qryExecuta->FetchedCount() < 100000);
+        QCOMPARE(w.cell(0, 1), QStringLiteral("linha 1"));
+
+        // A 2 MB statement, 20,000 lines of values, goes through whole.
+        QStringList rows;
+        for (int i = 0; i < 20000; ++i)
+            rows << QStringLiteral("(%1, '%2')").arg(i).arg(QString(90, QLatin1Char('x')));
+        const QString sql = QStringLiteral("SELECT column1 AS n, column2 AS texto FROM (VALUES\n") +
+                            rows.join(QStringLiteral(",\n")) + QStringLiteral(")");
+        QVERIFY(sql.size() > 2000000);
+        w.run(sql, Qt::Key_F2);
+        QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts().left(200)));
+        QCOMPARE(w.cell(0, 0), QStringLiteral("0"));
+        QCOMPARE(w.form->qryExecuta->RecordCount(), 20000);
+    }
+
     void keyBeforeAnyConnectionReportsTheEngineError() {
         Window w;
         w.run(QStringLiteral("SELECT 1"), Qt::Key_F2);
