@@ -75,18 +75,22 @@ int main(int argc, char** argv) {
     }
     const QString dbPath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const QString scan = QString::fromLocal8Bit(argv[2]);
+    // With BENCH_SERVER_ALIASES the table t lives on a server under alias BENCH (password from PGPASSWORD);
+    // DB then only names the SQLite file the same table came from, for the bare walk and the size.
+    const QString serverAliases = qEnvironmentVariable("BENCH_SERVER_ALIASES");
 
     QTemporaryDir dir;
     QFile aliases(dir.filePath(QStringLiteral("aliases.ini")));
     if (!aliases.open(QIODevice::WriteOnly)) return 1;
     aliases.write("[BENCH]\nTYPE=STANDARD\nPATH=" + dbPath.toUtf8() + "\n");
     aliases.close();
-    qputenv("QUELVAR_ALIASES", aliases.fileName().toLocal8Bit());
+    qputenv("QUELVAR_ALIASES", serverAliases.isEmpty() ? aliases.fileName().toLocal8Bit() : serverAliases.toLocal8Bit());
 
     TSession session(nullptr, QStringLiteral("Default"));
     TDatabase database(nullptr, &session);
     database.SetDatabaseName(QStringLiteral("Database1"));
     database.SetAliasName(QStringLiteral("BENCH"));
+    database.SetLoginPrompt(false);
     TQuery query;
     query.setObjectName(QStringLiteral("qryExecuta"));
     query.SetDatabaseName(QStringLiteral("Database1"));
@@ -147,12 +151,12 @@ int main(int argc, char** argv) {
     const qint64 rows = walk.rows;
     const int fields = query.FieldCount();
 
-    std::printf("table: %s, %lld rows x %d columns, file %.1f MB\n", qPrintable(dbPath), rows, fields,
-                fileMb);
+    std::printf("table: %s%s, %lld rows x %d columns, file %.1f MB\n",
+                serverAliases.isEmpty() ? "" : "PostgreSQL copy of ", qPrintable(dbPath), rows, fields, fileMb);
     std::printf("first rows shown: %.2f ms (median of 7; of which Open %.2f ms; %lld rows read)   target < "
-                "20 ms: %s\n",
-                median(firstRows), median(openOnly), fetchedAtOpen,
-                median(firstRows) < 20 ? "met" : "MISSED");
+                "%d ms: %s\n",
+                median(firstRows), median(openOnly), fetchedAtOpen, serverAliases.isEmpty() ? 20 : 100,
+                median(firstRows) < (serverAliases.isEmpty() ? 20 : 100) ? "met" : "MISSED");
     std::printf(
         "walk First..Eof reading every value: %.0f ms (median of 3; %lld non-null values, checksum %llu)\n",
         walkMs, walk.nonNull, static_cast<unsigned long long>(walk.checksum));
