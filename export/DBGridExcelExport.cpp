@@ -4,8 +4,19 @@
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
+#include <algorithm>
+
 namespace {
 const QString ProgId = QStringLiteral("Excel.Application");
+
+// Letters then row number, written over the previous name: the buffer is reused for every cell, since
+// the spreadsheet keeps no reference to it once the look-up returns.
+void setCellName(QString& name, const QString& letters, const QString& row) {
+    name.resize(letters.size() + row.size());
+    QChar* p = name.data();
+    p = std::copy(letters.cbegin(), letters.cend(), p);
+    std::copy(row.cbegin(), row.cend(), p);
+}
 } // namespace
 
 TDBGridExcelExport::TDBGridExcelExport(QObject* owner) : TCustomDBGridExport(owner) {
@@ -97,13 +108,14 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
         quint32 row = 1;
         quint32 count = 0;
         QString cellName;
+        cellName.reserve(16); // built in place for every cell, so the name costs no allocation
         while (!dataSet->Eof()) {
             ++row;
             const QString rowText = QString::number(row);
             int column = 0;
             for (const TRecordColumn& entry : columns) {
                 if (entry.Exportable) {
-                    cellName = letters[column] + rowText;
+                    setCellName(cellName, letters[column], rowText);
                     const OleVariant cell = sheet.get(u"Range", {cellName});
                     try {
                         cell.put(u"Value", ReadFieldValue(entry.Field));

@@ -4,10 +4,54 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <initializer_list>
 #include <memory>
+
+class OleVariant;
 
 // The three ways a late-bound member is reached.
 enum class DispatchKind { Get, Put, Call };
+
+// The arguments of one late-bound call: a view over values the caller keeps alive until the call returns.
+// A braced list at the call site becomes one without building a list on the heap.
+class DispatchArgs {
+public:
+    constexpr DispatchArgs() noexcept = default;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// A view, like a span: the braced list lives until the end of the call's full expression.
+#pragma GCC diagnostic ignored "-Winit-list-lifetime"
+#endif
+    DispatchArgs(std::initializer_list<QVariant> args) noexcept
+        : data_(args.begin()), size_(qsizetype(args.size())) {}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    DispatchArgs(const QVariantList& args) noexcept : data_(args.constData()), size_(args.size()) {}
+
+    qsizetype size() const noexcept {
+        return size_;
+    }
+    bool isEmpty() const noexcept {
+        return size_ == 0;
+    }
+    const QVariant& front() const noexcept {
+        return data_[0];
+    }
+    const QVariant& operator[](qsizetype i) const noexcept {
+        return data_[i];
+    }
+    const QVariant* begin() const noexcept {
+        return data_;
+    }
+    const QVariant* end() const noexcept {
+        return data_ + size_;
+    }
+
+private:
+    const QVariant* data_ = nullptr;
+    qsizetype size_ = 0;
+};
 
 // An object whose members are read, written and called by name (case-insensitively).
 class IDispatchObject {
@@ -18,8 +62,9 @@ public:
     virtual QString typeName() const = 0;
 
     // Reads a property (Get), writes one (Put, with value) or calls a method (Call); throws EOleError.
-    virtual QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                            const QVariant& value) = 0;
+    // The result is a plain value, an object reference or empty (see OleVariant.h).
+    virtual OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                              const QVariant& value) = 0;
 };
 
 using DispatchPtr = std::shared_ptr<IDispatchObject>;

@@ -39,8 +39,7 @@ void throwBadValue(const IDispatchObject& object, QStringView member, const QVar
                         .arg(qualified(object, member), QLatin1String(expected), describe(value)));
 }
 
-void requireArgs(const IDispatchObject& object, QStringView member, const QVariantList& args, int count) {
-    if (args.size() == count) return;
+void throwArgCount(const IDispatchObject& object, QStringView member, DispatchArgs args, int count) {
     throw EOleError(QStringLiteral("Wrong number of arguments: %1 takes %2, got %3")
                         .arg(qualified(object, member))
                         .arg(count)

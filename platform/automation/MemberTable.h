@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/automation/DispatchObject.h"
+#include "platform/automation/OleVariant.h"
 
 #include <QLatin1StringView>
 
@@ -8,18 +8,20 @@
 // the member.
 namespace ole {
 
-// ASCII case-insensitive comparison; member names are plain ASCII.
+// ASCII case-insensitive comparison; member names are plain letters and digits. The length is compared
+// first, so a dispatch chain over names of other lengths costs one comparison each.
 inline bool sameName(QStringView name, QLatin1StringView member) noexcept {
     const qsizetype n = name.size();
     if (n != member.size()) return false;
     const char16_t* a = name.utf16();
     const char* b = member.data();
+    // Unrolled, the member's letters and their folds become constants.
+#pragma GCC unroll 16
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = a[i];
-        if (c >= u'A' && c <= u'Z') c += 32;
-        char d = b[i];
-        if (d >= 'A' && d <= 'Z') d += 32;
-        if (c != char16_t(uchar(d))) return false;
+        const char16_t d = char16_t(uchar(b[i]));
+        // Only letters fold: bit 5 is case for them, while for other characters it tells them apart.
+        const char16_t fold = unsigned((d | 0x20) - u'a') < 26u ? 0x20 : 0;
+        if ((a[i] | fold) != (d | fold)) return false;
     }
     return true;
 }
@@ -27,10 +29,15 @@ inline bool sameName(QStringView name, QLatin1StringView member) noexcept {
 [[noreturn]] void throwUnknownMember(const IDispatchObject& object, QStringView member);
 [[noreturn]] void throwNotWritable(const IDispatchObject& object, QStringView member);
 [[noreturn]] void throwWriteOnly(const IDispatchObject& object, QStringView member);
+[[noreturn]] void throwArgCount(const IDispatchObject& object, QStringView member, DispatchArgs args,
+                                int count);
 [[noreturn]] void throwBadValue(const IDispatchObject& object, QStringView member, const QVariant& value,
                                 const char* expected);
 
-void requireArgs(const IDispatchObject& object, QStringView member, const QVariantList& args, int count);
+inline void requireArgs(const IDispatchObject& object, QStringView member, DispatchArgs args, int count) {
+    if (args.size() != count) [[unlikely]]
+        throwArgCount(object, member, args, count);
+}
 QString stringArg(const IDispatchObject& object, QStringView member, const QVariant& arg);
 bool boolValue(const IDispatchObject& object, QStringView member, const QVariant& value);
 int intValue(const IDispatchObject& object, QStringView member, const QVariant& value);

@@ -2,26 +2,57 @@
 
 #include "platform/automation/DispatchObject.h"
 
-// A late-bound reference as client code holds it: an object, a plain value, or empty.
+// A late-bound reference as client code holds it: an object, a plain value, or empty. An object is kept
+// as the pointer itself, so handing one back from a call costs a reference count, not a variant of a
+// custom type.
 class OleVariant {
 public:
     OleVariant() = default;
-    OleVariant(QVariant value) : value_(std::move(value)) {}
-    OleVariant(DispatchPtr object) : value_(dispatchVariant(std::move(object))) {}
+    OleVariant(QVariant value) {
+        if (const DispatchPtr* p = dispatchOf(value))
+            object_ = *p;
+        else
+            value_ = std::move(value);
+    }
+    OleVariant(DispatchPtr object) noexcept : object_(std::move(object)) {}
+    // Any object type of a server, without first converting it to the interface's pointer.
+    template <class T>
+    requires std::is_base_of_v<IDispatchObject, T> OleVariant(std::shared_ptr<T> object)
+    noexcept : object_(std::move(object)) {}
+    // Plain values as a server returns them: bool, numbers, text.
+    template <class T>
+    requires(!std::is_same_v<std::decay_t<T>, QVariant> && std::is_constructible_v<QVariant, T&&> &&
+             !std::is_convertible_v<T&&, DispatchPtr>) OleVariant(T&& value)
+        : value_(std::forward<T>(value)) {}
 
-    OleVariant get(QStringView member, const QVariantList& args = {}) const;
-    void put(QStringView member, const QVariant& value, const QVariantList& args = {}) const;
-    OleVariant call(QStringView member, const QVariantList& args = {}) const;
+    OleVariant get(QStringView member, DispatchArgs args = {}) const {
+        return target(member).invoke(DispatchKind::Get, member, args, QVariant());
+    }
+    void put(QStringView member, const QVariant& value, DispatchArgs args = {}) const {
+        target(member).invoke(DispatchKind::Put, member, args, value);
+    }
+    OleVariant call(QStringView member, DispatchArgs args = {}) const {
+        return target(member).invoke(DispatchKind::Call, member, args, QVariant());
+    }
 
-    bool isEmpty() const { return !value_.isValid(); }
-    bool isObject() const { return dispatchOf(value_) != nullptr; }
-    void clear() { value_ = QVariant(); }
-    QVariant value() const { return value_; }
+    bool isEmpty() const { return !object_ && !value_.isValid(); }
+    bool isObject() const { return object_ != nullptr; }
+    void clear() {
+        object_.reset();
+        value_ = QVariant();
+    }
+    QVariant value() const { return object_ ? dispatchVariant(object_) : value_; }
     // The object held, or null.
-    IDispatchObject* object() const;
+    IDispatchObject* object() const { return object_.get(); }
 
 private:
-    IDispatchObject& target(QStringView member) const;
+    IDispatchObject& target(QStringView member) const {
+        if (!object_) [[unlikely]]
+            noObject(member);
+        return *object_;
+    }
+    [[noreturn]] void noObject(QStringView member) const;
 
+    DispatchPtr object_;
     QVariant value_;
 };

@@ -13,8 +13,8 @@ void SpreadsheetApplication::requireRunning(QStringView member) const {
     if (quit_) throw EOleError(QStringLiteral("The server has quit (calling \"%1\")").arg(member));
 }
 
-QVariant SpreadsheetApplication::invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                                        const QVariant& value) {
+OleVariant SpreadsheetApplication::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                                          const QVariant& value) {
     requireRunning(member);
     if (sameName(member, "Visible"_L1)) {
         ole::requireArgs(*this, member, args, 0);
@@ -28,9 +28,9 @@ QVariant SpreadsheetApplication::invoke(DispatchKind kind, QStringView member, c
         ole::requireArgs(*this, member, args, 0);
     }
     if (sameName(member, "Workbooks"_L1))
-        return dispatchVariant(std::make_shared<WorkbooksObject>(shared_from_this()));
+        return OleVariant(std::make_shared<WorkbooksObject>(shared_from_this()));
     if (sameName(member, "ActiveWorkbook"_L1))
-        return workbooks_.empty() ? QVariant() : dispatchVariant(workbooks_.back());
+        return workbooks_.empty() ? OleVariant() : OleVariant(workbooks_.back());
     if (sameName(member, "Quit"_L1)) {
         quit();
         return {};
@@ -63,12 +63,12 @@ void SpreadsheetApplication::removeWorkbook(const WorkbookObject* workbook) {
     std::erase_if(workbooks_, [&](const auto& wb) { return wb.get() == workbook; });
 }
 
-QVariant WorkbooksObject::invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                                 const QVariant&) {
+OleVariant WorkbooksObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                                   const QVariant&) {
     app_->requireRunning(member);
     if (!sameName(member, "Add"_L1) && !sameName(member, "Count"_L1)) ole::throwUnknownMember(*this, member);
     if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
     ole::requireArgs(*this, member, args, 0);
     if (sameName(member, "Count"_L1)) return app_->workbookCount();
-    return dispatchVariant(app_->addWorkbook());
+    return OleVariant(app_->addWorkbook());
 }

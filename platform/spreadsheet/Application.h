@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/automation/DispatchObject.h"
+#include "platform/automation/OleVariant.h"
 
 #include <vector>
 
@@ -11,8 +11,8 @@ class SpreadsheetApplication : public IDispatchObject,
                                public std::enable_shared_from_this<SpreadsheetApplication> {
 public:
     QString typeName() const override { return QStringLiteral("Application"); }
-    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                    const QVariant& value) override;
+    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                      const QVariant& value) override;
 
     std::shared_ptr<WorkbookObject> addWorkbook();
     void removeWorkbook(const WorkbookObject* workbook);
@@ -34,8 +34,8 @@ class WorkbooksObject : public IDispatchObject {
 public:
     explicit WorkbooksObject(std::shared_ptr<SpreadsheetApplication> app) : app_(std::move(app)) {}
     QString typeName() const override { return QStringLiteral("Workbooks"); }
-    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                    const QVariant& value) override;
+    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                      const QVariant& value) override;
 
 private:
     std::shared_ptr<SpreadsheetApplication> app_;

@@ -22,8 +22,8 @@ void WorkbookObject::close() {
     sheets_.clear();
 }
 
-QVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                                const QVariant& value) {
+OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                                  const QVariant& value) {
     requireOpen(*state_, member);
     if (sameName(member, "Saved"_L1)) {
         ole::requireArgs(*this, member, args, 0);
@@ -39,14 +39,14 @@ QVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, const QVa
     }
     if (sameName(member, "ActiveSheet"_L1)) {
         ole::requireArgs(*this, member, args, 0);
-        return dispatchVariant(sheets_.front());
+        return OleVariant(sheets_.front());
     }
     if (sameName(member, "Worksheets"_L1)) {
         ole::requireArgs(*this, member, args, 1);
         const int i = ole::intValue(*this, member, args.front());
         if (i < 1 || i > int(sheets_.size()))
             throw EOleError(QStringLiteral("Workbook.Worksheets: there is no sheet %1").arg(i));
-        return dispatchVariant(sheets_[i - 1]);
+        return OleVariant(sheets_[i - 1]);
     }
     if (sameName(member, "Name"_L1)) {
         ole::requireArgs(*this, member, args, 0);

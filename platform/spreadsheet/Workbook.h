@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/automation/DispatchObject.h"
+#include "platform/automation/OleVariant.h"
 #include "platform/spreadsheet/Worksheet.h"
 
 #include <vector>
@@ -13,8 +13,8 @@ public:
     WorkbookObject(std::weak_ptr<SpreadsheetApplication> app, QString name);
 
     QString typeName() const override { return QStringLiteral("Workbook"); }
-    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                    const QVariant& value) override;
+    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                      const QVariant& value) override;
 
     // Frees the data and disconnects every object that refers to it.
     void close();

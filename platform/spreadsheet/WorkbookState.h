@@ -13,5 +13,10 @@ struct WorkbookState {
 
 using WorkbookStatePtr = std::shared_ptr<WorkbookState>;
 
+[[noreturn]] void throwClosed(QStringView member);
+
 // Throws EOleError when the workbook was closed.
-void requireOpen(const WorkbookState& state, QStringView member);
+inline void requireOpen(const WorkbookState& state, QStringView member) {
+    if (state.closed) [[unlikely]]
+        throwClosed(member);
+}

@@ -8,14 +8,13 @@
 using namespace Qt::StringLiterals;
 using ole::sameName;
 
-void requireOpen(const WorkbookState& state, QStringView member) {
-    if (state.closed)
-        throw EOleError(
-            QStringLiteral("Object disconnected: the workbook was closed (calling \"%1\")").arg(member));
+void throwClosed(QStringView member) {
+    throw EOleError(
+        QStringLiteral("Object disconnected: the workbook was closed (calling \"%1\")").arg(member));
 }
 
-QVariant WorksheetObject::invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                                 const QVariant& value) {
+OleVariant WorksheetObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                                   const QVariant& value) {
     if (sameName(member, "Range"_L1)) {
         if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
         return range(member, args);
@@ -40,37 +39,37 @@ QVariant WorksheetObject::invoke(DispatchKind kind, QStringView member, const QV
     }
     if (sameName(member, "PageSetup"_L1)) {
         ole::requireArgs(*this, member, args, 0);
-        return dispatchVariant(std::make_shared<PageSetupObject>(shared_from_this()));
+        return OleVariant(std::make_shared<PageSetupObject>(shared_from_this()));
     }
     if (sameName(member, "Columns"_L1)) {
         ole::requireArgs(*this, member, args, 0);
-        return dispatchVariant(std::make_shared<ColumnsObject>(shared_from_this()));
+        return OleVariant(std::make_shared<ColumnsObject>(shared_from_this()));
     }
     ole::throwUnknownMember(*this, member);
 }
 
-QVariant WorksheetObject::range(QStringView member, const QVariantList& args) {
+OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
     requireOpen(*state_, member);
     ole::requireArgs(*this, member, args, 1);
-    const QVariant& arg = args.front();
-    if (arg.metaType().id() != QMetaType::QString)
-        ole::throwBadValue(*this, member, arg, "a cell name (text)");
-    const QString& name = *static_cast<const QString*>(arg.constData());
+    const QVariant::Private& arg = args.front().data_ptr();
+    if (arg.typeId() != QMetaType::QString)
+        ole::throwBadValue(*this, member, args.front(), "a cell name (text)");
+    const QString& name = arg.get<QString>();
     const std::optional<CellAddress> at = parseCellName(name);
-    if (!at)
+    if (!at) [[unlikely]]
         throw EOleError(
             QStringLiteral("Worksheet.Range: \"%1\" is not a cell name (A1 to XFD1048576)").arg(name));
     if (!spare_ || spare_.use_count() != 1) spare_ = std::make_shared<RangeObject>(state_, sheet_);
     spare_->moveTo(*at);
-    return dispatchVariant(spare_);
+    return OleVariant(spare_);
 }
 
 void RangeObject::badValue(const QString& why) const {
     throw EOleError(QStringLiteral("Range(\"%1\").Value: %2").arg(cellName(at_), why));
 }
 
-QVariant RangeObject::invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                             const QVariant& value) {
+OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                               const QVariant& value) {
     if (!sameName(member, "Value"_L1) && !sameName(member, "Value2"_L1))
         ole::throwUnknownMember(*this, member);
     requireOpen(*state_, member);
@@ -80,18 +79,18 @@ QVariant RangeObject::invoke(DispatchKind kind, QStringView member, const QVaria
         const Cell* c = sheet_->cells.find(at_.row, at_.col);
         return c ? fromCell(*c, book.strings) : QVariant();
     }
-    if (dispatchOf(value)) badValue(QStringLiteral("an object reference cannot go in a cell"));
     Cell cell;
     QString error;
-    if (!toCell(value, book.strings, cell, error)) badValue(error);
+    if (!toCell(value, book.strings, cell, error)) [[unlikely]]
+        badValue(dispatchOf(value) ? QStringLiteral("an object reference cannot go in a cell") : error);
     cell.col = at_.col;
     sheet_->cells.set(at_.row, cell);
     state_->saved = false;
     return {};
 }
 
-QVariant PageSetupObject::invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                                 const QVariant& value) {
+OleVariant PageSetupObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                                   const QVariant& value) {
     if (!sameName(member, "Orientation"_L1)) ole::throwUnknownMember(*this, member);
     requireOpen(sheet_->state(), member);
     ole::requireArgs(*this, member, args, 0);
@@ -104,8 +103,7 @@ QVariant PageSetupObject::invoke(DispatchKind kind, QStringView member, const QV
     return {};
 }
 
-QVariant ColumnsObject::invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                               const QVariant&) {
+OleVariant ColumnsObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args, const QVariant&) {
     if (!sameName(member, "AutoFit"_L1)) ole::throwUnknownMember(*this, member);
     if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
     requireOpen(sheet_->state(), member);

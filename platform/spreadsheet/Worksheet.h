@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/automation/DispatchObject.h"
+#include "platform/automation/OleVariant.h"
 #include "platform/spreadsheet/WorkbookState.h"
 #include "platform/spreadsheet/model/CellName.h"
 
@@ -12,14 +12,14 @@ public:
     WorksheetObject(WorkbookStatePtr state, SheetData* sheet) : state_(std::move(state)), sheet_(sheet) {}
 
     QString typeName() const override { return QStringLiteral("Worksheet"); }
-    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                    const QVariant& value) override;
+    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                      const QVariant& value) override;
 
     SheetData& sheet() const { return *sheet_; }
     WorkbookState& state() const { return *state_; }
 
 private:
-    QVariant range(QStringView member, const QVariantList& args);
+    OleVariant range(QStringView member, DispatchArgs args);
 
     WorkbookStatePtr state_;
     SheetData* sheet_;
@@ -35,8 +35,8 @@ public:
     void moveTo(CellAddress at) { at_ = at; }
 
     QString typeName() const override { return QStringLiteral("Range"); }
-    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                    const QVariant& value) override;
+    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                      const QVariant& value) override;
 
 private:
     [[noreturn]] void badValue(const QString& why) const;
@@ -51,8 +51,8 @@ class PageSetupObject : public IDispatchObject {
 public:
     explicit PageSetupObject(std::shared_ptr<WorksheetObject> sheet) : sheet_(std::move(sheet)) {}
     QString typeName() const override { return QStringLiteral("PageSetup"); }
-    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                    const QVariant& value) override;
+    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                      const QVariant& value) override;
 
 private:
     std::shared_ptr<WorksheetObject> sheet_;
@@ -63,8 +63,8 @@ class ColumnsObject : public IDispatchObject {
 public:
     explicit ColumnsObject(std::shared_ptr<WorksheetObject> sheet) : sheet_(std::move(sheet)) {}
     QString typeName() const override { return QStringLiteral("Columns"); }
-    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                    const QVariant& value) override;
+    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                      const QVariant& value) override;
 
 private:
     std::shared_ptr<WorksheetObject> sheet_;

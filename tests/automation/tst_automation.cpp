@@ -11,8 +11,8 @@ namespace {
 class Counter : public IDispatchObject {
 public:
     QString typeName() const override { return QStringLiteral("Counter"); }
-    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args,
-                    const QVariant& value) override {
+    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+                      const QVariant& value) override {
         if (ole::sameName(member, "Total"_L1)) {
             ole::requireArgs(*this, member, args, 0);
             if (kind == DispatchKind::Put) total = ole::intValue(*this, member, value);

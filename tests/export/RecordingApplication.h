@@ -13,7 +13,7 @@ public:
 
     QString typeName() const override { return name_; }
 
-    QVariant invoke(DispatchKind kind, QStringView member, const QVariantList& args, const QVariant& value) override {
+    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args, const QVariant& value) override {
         QStringList shown;
         for (const QVariant& a : args) shown << a.toString();
         const QString call = member.toString() + (args.isEmpty() ? QString() : "(" + shown.join(",") + ")");

@@ -34,6 +34,9 @@ private slots:
         QTest::newRow("absolute") << "$A$1" << -1 << 0;
         QTest::newRow("range") << "A1:B2" << -1 << 0;
         QTest::newRow("no row") << "AB" << -1 << 0;
+        QTest::newRow("letter after the row") << "A1B" << -1 << 0;
+        QTest::newRow("eight digits") << "A12345678" << -1 << 0;
+        QTest::newRow("brackets beside the letters") << "[1" << -1 << 0;
         QTest::newRow("accented letter") << u"Á1"_s << -1 << 0;
     }
     void cellNames() {
@@ -56,7 +59,17 @@ private slots:
         QTest::newRow("invalid") << QVariant() << CellKind::Empty << QVariant();
         QTest::newRow("typed null") << QVariant(QMetaType::fromType<int>(), nullptr) << CellKind::Empty
                                     << QVariant();
+        // NULLs as the data layer hands them over: a null variant of the column's type.
+        for (QMetaType type :
+             {QMetaType::fromType<qlonglong>(), QMetaType::fromType<double>(), QMetaType::fromType<QString>(),
+              QMetaType::fromType<QDate>(), QMetaType::fromType<QDateTime>(), QMetaType::fromType<bool>()})
+            QTest::addRow("null %s", type.name()) << QVariant(type, nullptr) << CellKind::Empty << QVariant();
         QTest::newRow("empty text") << QVariant(QString()) << CellKind::Empty << QVariant();
+        QTest::newRow("short") << QVariant::fromValue(short(-7)) << CellKind::Number << QVariant(-7.0);
+        QTest::newRow("unsigned") << QVariant(4000000000u) << CellKind::Number << QVariant(4000000000.0);
+        QTest::newRow("unsigned char")
+            << QVariant::fromValue(uchar(200)) << CellKind::Number << QVariant(200.0);
+        QTest::newRow("float") << QVariant(0.5f) << CellKind::Number << QVariant(0.5);
         QTest::newRow("int") << QVariant(42) << CellKind::Number << QVariant(42.0);
         QTest::newRow("15 digits") << QVariant(Q_INT64_C(999999999999999)) << CellKind::Number
                                    << QVariant(999999999999999.0);

@@ -2,21 +2,23 @@
 
 std::optional<CellAddress> parseCellName(QStringView name) noexcept {
     const char16_t* p = name.utf16();
-    const char16_t* end = p + name.size();
+    const qsizetype n = name.size();
+    if (n < 2 || n > 10) return std::nullopt; // "A1" to "XFD1048576"
     std::uint32_t col = 0;
-    int letters = 0;
-    for (; p != end && letters <= 3; ++p, ++letters) {
-        char16_t c = *p | 0x20; // folds A-Z onto a-z; other characters stay outside a-z
-        if (c < u'a' || c > u'z') break;
-        col = col * 26 + (c - u'a' + 1);
+    qsizetype i = 0;
+    for (; i < 3 && i < n; ++i) {
+        // Folding bit 5 maps A-Z onto a-z; every other character lands outside a-z.
+        const unsigned letter = unsigned((p[i] | 0x20) - u'a');
+        if (letter >= 26) break;
+        col = col * 26 + letter + 1;
     }
-    if (letters == 0 || letters > 3 || col > MaxColumns) return std::nullopt;
-    if (p == end || *p < u'1' || *p > u'9') return std::nullopt; // no row, or a leading zero
+    if (i == 0 || col > MaxColumns || i == n) return std::nullopt;
+    if (unsigned(p[i] - u'1') >= 9) return std::nullopt; // no row, a fourth letter, or a leading zero
     std::uint32_t row = 0;
-    int digits = 0;
-    for (; p != end; ++p, ++digits) {
-        if (*p < u'0' || *p > u'9' || digits == 7) return std::nullopt;
-        row = row * 10 + (*p - u'0');
+    for (; i < n; ++i) {
+        const unsigned digit = unsigned(p[i] - u'0');
+        if (digit >= 10) return std::nullopt;
+        row = row * 10 + digit;
     }
     if (row > MaxRows) return std::nullopt;
     return CellAddress{row - 1, std::uint16_t(col - 1)};

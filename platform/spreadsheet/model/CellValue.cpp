@@ -70,63 +70,81 @@ QDate dateFromSerial(double serial) {
 }
 
 bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& error) {
+    // The variant's own storage is read in place: one cell per value is the hot path of an export, and
+    // the converting accessors cost more than the rest of the write.
+    const QVariant::Private& d = value.data_ptr();
     cell = Cell();
-    if (!value.isValid() || value.isNull()) return true;
-    switch (value.metaType().id()) {
+    if (d.is_null) return true;
+    switch (d.typeId()) {
     case QMetaType::Bool:
-        cell = Cell::makeBool(value.toBool());
+        cell = Cell::makeBool(d.get<bool>());
         return true;
     case QMetaType::Int:
+        cell = Cell::makeNumber(d.get<int>());
+        return true;
     case QMetaType::Short:
+        cell = Cell::makeNumber(d.get<short>());
+        return true;
     case QMetaType::SChar:
+        cell = Cell::makeNumber(d.get<signed char>());
+        return true;
     case QMetaType::Long:
+        return integerCell(d.get<long>(), strings, cell, error);
     case QMetaType::LongLong:
-        return integerCell(value.toLongLong(), strings, cell, error);
+        return integerCell(d.get<qlonglong>(), strings, cell, error);
     case QMetaType::UInt:
+        cell = Cell::makeNumber(d.get<uint>());
+        return true;
     case QMetaType::UShort:
+        cell = Cell::makeNumber(d.get<ushort>());
+        return true;
     case QMetaType::UChar:
+        cell = Cell::makeNumber(d.get<uchar>());
+        return true;
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
-        const quint64 u = value.toULongLong();
+        const quint64 u = d.typeId() == QMetaType::ULong ? quint64(d.get<ulong>()) : d.get<qulonglong>();
         if (u <= quint64(LLONG_MAX)) return integerCell(qint64(u), strings, cell, error);
         return textCell(QString::number(u), strings, cell, error);
     }
     case QMetaType::Double:
+        return doubleCell(d.get<double>(), strings, cell, error);
     case QMetaType::Float:
-        return doubleCell(value.toDouble(), strings, cell, error);
+        return doubleCell(d.get<float>(), strings, cell, error);
     case QMetaType::QString:
-        return textCell(*static_cast<const QString*>(value.constData()), strings, cell, error);
+        return textCell(d.get<QString>(), strings, cell, error);
     case QMetaType::QChar:
     case QMetaType::Char:
         return textCell(value.toString(), strings, cell, error);
     case QMetaType::QDate: {
-        const QDate d = value.toDate();
+        const QDate& date = d.get<QDate>();
         double serial;
-        if (!d.isValid()) return true;
-        if (dateSerial(d, serial)) {
+        if (!date.isValid()) return true;
+        if (dateSerial(date, serial)) {
             cell = Cell::makeNumber(serial, CellKind::Date);
             return true;
         }
-        return textCell(d.toString(Qt::ISODate), strings, cell, error);
+        return textCell(date.toString(Qt::ISODate), strings, cell, error);
     }
     case QMetaType::QTime: {
-        const QTime t = value.toTime();
+        const QTime& t = d.get<QTime>();
         if (t.isValid()) cell = Cell::makeNumber(dayFraction(t), CellKind::Time);
         return true;
     }
     case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        double serial;
+        const QDateTime& dt = d.get<QDateTime>();
         if (!dt.isValid()) return true;
         // The wall-clock time as the database gave it; cells have no time zone.
-        if (dateSerial(dt.date(), serial)) {
+        const QDate date = dt.date();
+        double serial;
+        if (dateSerial(date, serial)) {
             cell = Cell::makeNumber(serial + dayFraction(dt.time()), CellKind::DateTime);
             return true;
         }
         return textCell(dt.toString(Qt::ISODateWithMs), strings, cell, error);
     }
     case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
+        const QByteArray& bytes = d.get<QByteArray>();
         const QString text = QString::fromUtf8(bytes);
         // Bytes that are not UTF-8 text are shown in hexadecimal rather than as replacement characters.
         if (text.contains(QChar::ReplacementCharacter))
@@ -140,6 +158,7 @@ bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& er
     default:
         break;
     }
+    if (value.isNull()) return true;
     error = QStringLiteral("A value of type %1 has no cell form").arg(QLatin1String(value.metaType().name()));
     return false;
 }
