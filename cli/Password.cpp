@@ -1,5 +1,7 @@
 #include "cli/Password.h"
 
+#include "cli/WriteAll.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -34,18 +36,6 @@ QByteArray readLine(int fd) {
         line.append(c);
     if (line.endsWith('\r')) line.chop(1);
     return line;
-}
-
-void writeAll(int fd, const QByteArray& text) {
-    const char* p = text.constData();
-    qsizetype left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        p += n;
-        left -= n;
-    }
 }
 
 } // namespace

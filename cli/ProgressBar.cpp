@@ -1,5 +1,7 @@
 #include "cli/ProgressBar.h"
 
+#include "cli/WriteAll.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <cerrno>
@@ -23,18 +25,6 @@ QString duration(double seconds) {
             .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
             .arg(s % 60, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
-void writeAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        p += n;
-        left -= n;
-    }
 }
 
 } // namespace
