@@ -176,6 +176,29 @@ private slots:
         QCOMPARE(store.lastRow(), 3);
     }
 
+    // Rows appended in order are read back in place; some straddle the store's internal blocks.
+    void appendedRowsReadWhole() {
+        CellStore store;
+        constexpr std::uint32_t Rows = 5000, Columns = 7; // 35,000 cells: rows cross block boundaries
+        for (std::uint32_t row = 0; row < Rows; ++row)
+            for (std::uint16_t col = 0; col < Columns; ++col) {
+                Cell c = Cell::makeNumber(row * 10.0 + col);
+                c.col = col;
+                store.set(row * 2, c); // every other row, so row numbers and positions differ
+            }
+        std::uint32_t expected = 1000;
+        bool whole = true;
+        store.forEachRow(2000, 7999, [&](std::uint32_t row, const Cell* cells, std::size_t n) {
+            whole = whole && row == expected * 2 && n == Columns;
+            for (std::size_t k = 0; whole && k < n; ++k)
+                whole = cells[k].col == k && cells[k].number() == expected * 10.0 + k;
+            ++expected;
+        });
+        QVERIFY(whole);
+        QCOMPARE(expected, 4000u);
+        QCOMPARE(store.lastRow(), 9998);
+    }
+
     void autoFitUsesLongestShownText() {
         SheetData sheet;
         StringTable strings;

@@ -70,7 +70,7 @@ void CellStore::clear() {
     cleared_ = false;
 }
 
-void CellStore::forEachRow(std::uint32_t first, std::uint32_t last, const RowVisitor& visit) const {
+void CellStore::forEachMerged(std::uint32_t first, std::uint32_t last, const RowVisitor& visit) const {
     std::vector<Cell> scratch;
     std::size_t r = lowerRow(first);
     auto side = side_.lower_bound(sideKey(first, 0));

@@ -25,8 +25,22 @@ public:
     const Cell* find(std::uint32_t row, std::uint16_t col) const;
 
     // Visits the non-empty rows in [first, last] in ascending order, each with its cells by column.
-    using RowVisitor = std::function<void(std::uint32_t row, const Cell* cells, std::size_t count)>;
-    void forEachRow(std::uint32_t first, std::uint32_t last, const RowVisitor& visit) const;
+    template <class Visit> void forEachRow(std::uint32_t first, std::uint32_t last, Visit&& visit) const {
+        if (!side_.empty() || cleared_) return forEachMerged(first, last, visit);
+        // Only appended rows: each is a run of the cell array, passed in place unless it straddles a block.
+        std::vector<Cell> scratch;
+        for (std::size_t r = lowerRow(first); r < rows_.size() && rows_[r].row <= last; ++r) {
+            const std::size_t begin = rows_[r].first, end = rowEnd(r);
+            if (begin >> CellBlockShift == (end - 1) >> CellBlockShift) {
+                visit(rows_[r].row, &cells_[begin], end - begin);
+                continue;
+            }
+            scratch.clear();
+            for (std::size_t i = begin; i < end; ++i)
+                scratch.push_back(cells_[i]);
+            visit(rows_[r].row, scratch.data(), scratch.size());
+        }
+    }
 
     bool empty() const { return rows_.empty() && side_.empty(); }
     // The highest row that holds a cell, or -1.
@@ -57,8 +71,13 @@ private:
         return rowIndex + 1 < rows_.size() ? rows_[rowIndex + 1].first : cells_.size();
     }
     std::size_t lowerRow(std::uint32_t row) const;
+    using RowVisitor = std::function<void(std::uint32_t row, const Cell* cells, std::size_t count)>;
+    // The general case: side-table cells merged in and emptied cells left out.
+    void forEachMerged(std::uint32_t first, std::uint32_t last, const RowVisitor& visit) const;
 
-    ChunkedArray<Cell> cells_;
+    static constexpr int CellBlockShift = 14;
+
+    ChunkedArray<Cell, CellBlockShift> cells_;
     ChunkedArray<RowEntry> rows_;
     std::uint16_t lastCol_ = 0;
     bool cleared_ = false; // some stored cell was emptied later

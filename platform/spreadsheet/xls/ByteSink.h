@@ -59,11 +59,28 @@ public:
     void zeros(std::size_t n);
     void flush();
 
+    // Room for up to n bytes (at most the buffer's size) written straight into the buffer, for records
+    // emitted by the million; commit() then says where the writing ended. While counting the same room
+    // is handed out again and again, and only the position moves.
+    unsigned char* claim(std::size_t n) {
+        if (device_ && used_ + n > sizeof buffer_) flush();
+        return reinterpret_cast<unsigned char*>(buffer_) + (device_ ? used_ : 0);
+    }
+    void commit(const unsigned char* end) {
+        const std::size_t n =
+            std::size_t(end - reinterpret_cast<unsigned char*>(buffer_)) - (device_ ? used_ : 0);
+        position_ += n;
+        if (device_) used_ += n;
+    }
+    static constexpr std::size_t Capacity = 1 << 16;
+    // While counting: n bytes whose size is known without producing them.
+    void count(std::size_t n) { position_ += n; }
+
 private:
     void writeDirect(const void* data, std::size_t n);
 
     QIODevice* device_;
     std::uint64_t position_ = 0;
     std::size_t used_ = 0;
-    char buffer_[1 << 16];
+    char buffer_[Capacity];
 };

@@ -3,6 +3,8 @@
 #include "platform/spreadsheet/model/CellName.h"
 #include "platform/spreadsheet/xls/Biff.h"
 
+#include <QtEndian>
+
 #include <cmath>
 #include <vector>
 
@@ -74,9 +76,12 @@ void window2(ByteSink& out, bool selected) {
 
 // A number as an RK value when that keeps it exact: a 30-bit integer, or a double whose low 34 bits are 0.
 bool rkValue(double d, std::uint32_t& rk) {
-    if (d >= -536870912.0 && d <= 536870911.0 && d == std::floor(d)) {
-        rk = (std::uint32_t(std::int32_t(d)) << 2) | 2;
-        return !(d == 0 && std::signbit(d)); // minus zero keeps its sign only as a double
+    if (d >= -536870912.0 && d <= 536870911.0) {
+        const std::int32_t i = std::int32_t(d);
+        if (double(i) == d) {
+            rk = (std::uint32_t(i) << 2) | 2;
+            return !(i == 0 && std::signbit(d)); // minus zero keeps its sign only as a double
+        }
     }
     std::uint64_t bits;
     std::memcpy(&bits, &d, 8);
@@ -87,25 +92,57 @@ bool rkValue(double d, std::uint32_t& rk) {
     return false;
 }
 
-void cellRecord(ByteSink& out, std::uint16_t row, const Cell& c) {
+// Little-endian stores straight into the sink's buffer.
+template <class T> unsigned char* put(unsigned char* p, T v) {
+    v = qToLittleEndian(v);
+    std::memcpy(p, &v, sizeof v);
+    return p + sizeof v;
+}
+unsigned char* put16(unsigned char* p, std::uint16_t v) {
+    return put(p, v);
+}
+unsigned char* put32(unsigned char* p, std::uint32_t v) {
+    return put(p, v);
+}
+unsigned char* put64(unsigned char* p, std::uint64_t v) {
+    return put(p, v);
+}
+
+// The record header and the three fields every cell record starts with.
+unsigned char* cellStart(unsigned char* p, std::uint16_t type, std::uint16_t length, std::uint16_t row,
+                         std::uint16_t col, std::uint16_t xf) {
+    return put16(put16(put16(put16(put16(p, type), length), row), col), xf);
+}
+
+// The largest cell record, NUMBER, in bytes.
+constexpr std::size_t MaxCellRecord = 18;
+
+std::size_t cellRecordSize(const Cell& c) {
     switch (c.kind) {
     case CellKind::Empty:
-        return;
+        return 0;
     case CellKind::Bool:
-        header(out, rtBoolErr, 8);
-        out.u16(row);
-        out.u16(c.col);
-        out.u16(xfGeneral);
-        out.u8(c.boolean() ? 1 : 0);
-        out.u8(0);
-        return;
+        return 12;
     case CellKind::String:
-        header(out, rtLabelSst, 10);
-        out.u16(row);
-        out.u16(c.col);
-        out.u16(xfGeneral);
-        out.u32(c.stringIndex());
-        return;
+        return 14;
+    default: {
+        std::uint32_t rk;
+        return rkValue(c.number(), rk) ? 14 : MaxCellRecord;
+    }
+    }
+}
+
+unsigned char* cellRecord(unsigned char* p, std::uint16_t row, const Cell& c) {
+    switch (c.kind) {
+    case CellKind::Empty:
+        return p;
+    case CellKind::Bool:
+        p = cellStart(p, rtBoolErr, 8, row, c.col, xfGeneral);
+        *p++ = c.boolean() ? 1 : 0;
+        *p++ = 0;
+        return p;
+    case CellKind::String:
+        return put32(cellStart(p, rtLabelSst, 10, row, c.col, xfGeneral), c.stringIndex());
     case CellKind::Number:
     case CellKind::Date:
     case CellKind::DateTime:
@@ -116,34 +153,27 @@ void cellRecord(ByteSink& out, std::uint16_t row, const Cell& c) {
                                                                 : xfGeneral;
         const double d = c.number();
         std::uint32_t rk;
-        if (rkValue(d, rk)) {
-            header(out, rtRk, 10);
-            out.u16(row);
-            out.u16(c.col);
-            out.u16(xf);
-            out.u32(rk);
-        } else {
-            header(out, rtNumber, 14);
-            out.u16(row);
-            out.u16(c.col);
-            out.u16(xf);
-            out.f64(d);
-        }
-        return;
+        if (rkValue(d, rk)) return put32(cellStart(p, rtRk, 10, row, c.col, xf), rk);
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        return put64(cellStart(p, rtNumber, 14, row, c.col, xf), bits);
     }
     }
+    return p;
 }
 
-void rowRecord(ByteSink& out, std::uint16_t row, std::uint16_t firstCol, std::uint16_t endCol) {
-    header(out, rtRow, 16);
-    out.u16(row);
-    out.u16(firstCol);
-    out.u16(endCol);
-    out.u16(0x00FF); // default height
-    out.u16(0);
-    out.u16(0);
-    out.u16(0x0100); // flags: the one reserved bit that must be set
-    out.u16(xfGeneral);
+constexpr std::size_t RowRecordSize = 20;
+static_assert(MaxSheetColumns * MaxCellRecord <= ByteSink::Capacity &&
+                  RowsPerBlock * RowRecordSize <= ByteSink::Capacity,
+              "a row's records and a block's ROW records each fit in the sink's buffer");
+
+unsigned char* rowRecord(unsigned char* p, std::uint16_t row, std::uint16_t firstCol, std::uint16_t endCol) {
+    p = put16(put16(p, rtRow), 16);
+    p = put16(put16(put16(p, row), firstCol), endCol);
+    p = put16(p, 0x00FF); // default height
+    p = put16(put16(p, 0), 0);
+    p = put16(p, 0x0100); // flags: the one reserved bit that must be set
+    return put16(p, xfGeneral);
 }
 
 // Rows go out in blocks: the block's ROW records, then its cells.
@@ -178,14 +208,30 @@ public:
     }
 
     void flush() {
-        for (std::size_t r = 0; r < rows_.size(); ++r) {
-            const std::size_t end = r + 1 < rows_.size() ? rows_[r + 1].begin : cells_.size();
-            rowRecord(out_, std::uint16_t(rows_[r].row), cells_[rows_[r].begin].col, cells_[end - 1].col + 1);
+        if (out_.counting()) {
+            std::size_t n = rows_.size() * RowRecordSize;
+            for (const Cell& c : cells_)
+                n += cellRecordSize(c);
+            out_.count(n);
+            rows_.clear();
+            cells_.clear();
+            return;
         }
+        unsigned char* p = out_.claim(rows_.size() * RowRecordSize);
         for (std::size_t r = 0; r < rows_.size(); ++r) {
             const std::size_t end = r + 1 < rows_.size() ? rows_[r + 1].begin : cells_.size();
+            p = rowRecord(p, std::uint16_t(rows_[r].row), cells_[rows_[r].begin].col,
+                          cells_[end - 1].col + 1);
+        }
+        out_.commit(p);
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            const std::size_t end = r + 1 < rows_.size() ? rows_[r + 1].begin : cells_.size();
+            // A row holds at most 256 cells, so its records always fit in the sink's buffer.
+            p = out_.claim((end - rows_[r].begin) * MaxCellRecord);
+            const std::uint16_t row = std::uint16_t(rows_[r].row);
             for (std::size_t k = rows_[r].begin; k < end; ++k)
-                cellRecord(out_, std::uint16_t(rows_[r].row), cells_[k]);
+                p = cellRecord(p, row, cells_[k]);
+            out_.commit(p);
         }
         rows_.clear();
         cells_.clear();
