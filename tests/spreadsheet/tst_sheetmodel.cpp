@@ -145,6 +145,12 @@ private slots:
         QCOMPARE(strings.add(u"São Paulo"), a);
         QCOMPARE(strings.add(u"中文"), b);
         QCOMPARE(strings.size(), 5002u);
+        // Texts that differ only in length or in a last character are told apart.
+        QCOMPARE(strings.add(u"4321"_s), 4323u);
+        QCOMPARE(strings.add(u"432"_s), 434u);
+        const std::uint32_t c = strings.add(u"abcdefgh1"_s);
+        QVERIFY(strings.add(u"abcdefgh2"_s) != c);
+        QCOMPARE(strings.add(u"abcdefgh1"_s), c);
         QVERIFY(strings.isLatin1(a));
         QVERIFY(!strings.isLatin1(b));
         QCOMPARE(strings.text(b), u"中文"_s);

@@ -1,14 +1,44 @@
 #include "platform/spreadsheet/model/StringTable.h"
 
-#include <QHashFunctions>
+#include <cstring>
 
 namespace {
 constexpr std::size_t BlockSize = 1 << 20;
 
-bool fitsLatin1(QStringView text) {
-    for (QChar c : text)
-        if (c.unicode() > 0xFF) return false;
-    return true;
+// Whether every character fits in one byte. No early exit, so the loop runs vectorised.
+bool fitsLatin1(const char16_t* p, qsizetype n) {
+    char16_t bits = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        bits |= p[i];
+    return bits <= 0xFF;
+}
+
+template <class T> T load(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// A fast multiply-and-shift hash over the UTF-16 bytes, eight at a time: texts are hashed once per cell,
+// so the general-purpose string hash would cost more than the rest of storing the cell.
+std::uint32_t hashText(const char16_t* text, qsizetype n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    std::size_t bytes = std::size_t(n) * 2;
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ bytes;
+    for (; bytes >= 8; p += 8, bytes -= 8) {
+        h = (h ^ load<std::uint64_t>(p)) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    }
+    std::uint64_t tail = 0;
+    if (bytes & 4) {
+        tail = load<std::uint32_t>(p);
+        p += 4;
+    }
+    if (bytes & 2) tail = (tail << 16) | load<std::uint16_t>(p);
+    h = (h ^ tail) * 0x94D049BB133111EBULL;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return std::uint32_t(h >> 32);
 }
 } // namespace
 
@@ -37,9 +67,10 @@ bool StringTable::equals(const Entry& e, QStringView text) const {
     if (!e.latin1) return std::memcmp(e.data, text.utf16(), e.length * 2) == 0;
     const auto* p = static_cast<const unsigned char*>(e.data);
     const char16_t* q = text.utf16();
+    char16_t differ = 0;
     for (std::uint32_t i = 0; i < e.length; ++i)
-        if (p[i] != q[i]) return false;
-    return true;
+        differ |= char16_t(p[i] ^ q[i]);
+    return differ == 0;
 }
 
 void* StringTable::store(std::size_t bytes) {
@@ -74,7 +105,9 @@ void StringTable::rehash() {
 }
 
 std::uint32_t StringTable::add(QStringView text) {
-    const std::uint32_t hash = std::uint32_t(qHash(text, 0));
+    const char16_t* chars = text.utf16();
+    const qsizetype n = text.size();
+    const std::uint32_t hash = hashText(chars, n);
     const std::size_t mask = slots_.size() - 1;
     std::size_t s = hash & mask;
     // Slots keep the hash beside the index, so probing past other texts never touches their entries.
@@ -86,16 +119,16 @@ std::uint32_t StringTable::add(QStringView text) {
         s = (s + 1) & mask;
     }
     Entry e;
-    e.length = std::uint32_t(text.size());
-    e.latin1 = fitsLatin1(text);
+    e.length = std::uint32_t(n);
+    e.latin1 = fitsLatin1(chars, n);
     if (e.latin1) {
-        auto* p = static_cast<unsigned char*>(store(text.size()));
-        for (qsizetype i = 0; i < text.size(); ++i)
-            p[i] = static_cast<unsigned char>(text[i].unicode());
+        auto* p = static_cast<unsigned char*>(store(n));
+        for (qsizetype i = 0; i < n; ++i)
+            p[i] = static_cast<unsigned char>(chars[i]);
         e.data = p;
     } else {
-        void* p = store(text.size() * 2);
-        std::memcpy(p, text.utf16(), text.size() * 2);
+        void* p = store(n * 2);
+        std::memcpy(p, chars, n * 2);
         e.data = p;
     }
     const std::uint32_t index = std::uint32_t(entries_.size());
