@@ -26,13 +26,13 @@ public:
         : value_(std::forward<T>(value)) {}
 
     OleVariant get(QStringView member, DispatchArgs args = {}) const {
-        return target(member).invoke(DispatchKind::Get, member, args, QVariant());
+        return target(member).invoke(DispatchKind::Get, member, args, none());
     }
     void put(QStringView member, const QVariant& value, DispatchArgs args = {}) const {
         target(member).invoke(DispatchKind::Put, member, args, value);
     }
     OleVariant call(QStringView member, DispatchArgs args = {}) const {
-        return target(member).invoke(DispatchKind::Call, member, args, QVariant());
+        return target(member).invoke(DispatchKind::Call, member, args, none());
     }
 
     bool isEmpty() const { return !object_ && !value_.isValid(); }
@@ -52,6 +52,11 @@ private:
         return *object_;
     }
     [[noreturn]] void noObject(QStringView member) const;
+    // The value argument of a read or a call: one shared empty variant rather than one made per call.
+    static const QVariant& none() {
+        static const QVariant empty;
+        return empty;
+    }
 
     DispatchPtr object_;
     QVariant value_;
