@@ -81,20 +81,24 @@ int windowPath(const QString& out) {
     QTest::keyClick(form.Memo1, Qt::Key_F2);
     form.qryExecuta->Last(); // as for RunExport alone: the rows are on hand before the click
     form.qryExecuta->First();
+    QElapsedTimer timer;
+    double dialogShownAt = 0, dialogDoneAt = 0;
     setModalHook([&](QDialog& d) {
+        dialogShownAt = timer.nsecsElapsed() / 1e9;
         auto& dialog = dynamic_cast<QFileDialog&>(d);
         dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(out);
         static_cast<QDialog&>(dialog).accept(); // the dialog's own Save handling
+        dialogDoneAt = timer.nsecsElapsed() / 1e9;
         return dialog.result();
     });
-    QElapsedTimer timer;
     timer.start();
     QTest::mouseClick(form.btn1, Qt::LeftButton);
     const double s = timer.nsecsElapsed() / 1e9;
     const qint64 rows = form.qryExecuta->RecordCount();
-    std::printf("window    %-5s %8lld rows  %7.2f s  %6.2f M cells/s  peak %ld MiB%s\n",
+    std::printf("window    %-5s %8lld rows  %7.2f s  %6.2f M cells/s  peak %ld MiB%s"
+                "  (save dialog up %.2f s, answered %.2f s)\n",
                 qPrintable(out.section(QLatin1Char('.'), -1)), rows, s, rows * 10 / s / 1e6, peakMiB(),
-                QFile::exists(out) ? "" : "  FAILED");
+                QFile::exists(out) ? "" : "  FAILED", dialogShownAt, dialogDoneAt);
     return QFile::exists(out) ? 0 : 1;
 }
 

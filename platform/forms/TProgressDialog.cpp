@@ -4,6 +4,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
+#include <cstdlib>
 
 TProgressDialog::TProgressDialog(QObject* owner) : QObject(owner) {}
 
@@ -33,8 +35,15 @@ void TProgressDialog::SetMax(int value) {
 void TProgressDialog::SetPosition(int value) {
     if (value == settings_.position) return;
     settings_.position = value;
-    // The bar repaints itself at once when the change is visible; that is all the per-row cost.
-    if (window_) window_->setValue(value);
+    if (!window_) return;
+    // The bar works out on every value whether it must repaint, which costs more than an exported row: it
+    // gets each value that can show on it, a thousandth of the range at the finest, and the ends.
+    const qint64 range = qint64(settings_.max) - settings_.min;
+    const qint64 step = std::max<qint64>(1, range / 1000);
+    if (std::abs(qint64(value) - shownPosition_) >= step || value == settings_.min || value == settings_.max) {
+        shownPosition_ = value;
+        window_->setValue(value);
+    }
 }
 
 void TProgressDialog::Show() {
@@ -52,6 +61,7 @@ void TProgressDialog::Show() {
     if (showCancel_) dialog->setCancelButton(new QPushButton(QStringLiteral("Cancelar"), dialog));
     else dialog->setCancelButton(nullptr);
     dialog->setValue(settings_.position);
+    shownPosition_ = settings_.position;
     dialog->adjustSize();
     if (center_) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -61,7 +71,8 @@ void TProgressDialog::Show() {
         }
     }
     window_ = dialog;
-    dialog->show();
+    // Shown through the dialog's own forceShow, so it counts as shown and later values skip its show-timing logic.
+    QMetaObject::invokeMethod(dialog, "forceShow", Qt::DirectConnection);
 }
 
 void TProgressDialog::Close() {

@@ -48,5 +48,6 @@ private:
     Settings atShow_;
     bool showCancel_ = false;
     bool center_ = true;
+    qint64 shownPosition_ = 0;
     QPointer<QProgressDialog> window_;
 };
