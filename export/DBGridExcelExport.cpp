@@ -130,7 +130,6 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
             ++count;
             if (!ReportProgress(0, total, count, Caption())) {
                 dataSet->Last();
-                if (!dataSet->Eof()) dataSet->Next();
             }
         }
         if (autoFit_) {
