@@ -4,20 +4,20 @@ namespace {
 
 enum class Kind { Flag, Value };
 
-struct OptionSpec {
+struct KnownOption {
     const char* name;
     Kind kind;
 };
 
-constexpr OptionSpec Specs[] = {
+constexpr KnownOption KnownOptions[] = {
     {"alias", Kind::Value},   {"sql", Kind::Value},      {"sql-file", Kind::Value}, {"output", Kind::Value},
     {"user", Kind::Value},    {"landscape", Kind::Flag}, {"autofit", Kind::Flag},   {"quiet", Kind::Flag},
     {"progress", Kind::Flag}, {"help", Kind::Flag},      {"version", Kind::Flag},
 };
 
-const OptionSpec* findSpec(const QString& name) {
-    for (const OptionSpec& spec : Specs)
-        if (name == QLatin1String(spec.name)) return &spec;
+const KnownOption* findOption(const QString& name) {
+    for (const KnownOption& option : KnownOptions)
+        if (name == QLatin1String(option.name)) return &option;
     return nullptr;
 }
 
@@ -77,12 +77,12 @@ ParsedOptions parseOptions(const QStringList& arguments) {
             value = name.mid(equals + 1);
             name.truncate(equals);
         }
-        const OptionSpec* spec = findSpec(name);
-        if (!spec) {
+        const KnownOption* option = findOption(name);
+        if (!option) {
             parsed.error = QStringLiteral("opção desconhecida: --%1").arg(name);
             return parsed;
         }
-        if (spec->kind == Kind::Flag) {
+        if (option->kind == Kind::Flag) {
             if (equals >= 0) {
                 parsed.error = QStringLiteral("--%1 não leva valor").arg(name);
                 return parsed;
