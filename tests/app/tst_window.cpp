@@ -324,9 +324,10 @@ private slots:
         w.connectTo(QStringLiteral("DEMO"));
         w.run(QStringLiteral("UPDATE cidades SET estado = 'XX' WHERE id = 1;\nUPDATE cidades SET estado = 'YY' WHERE id = 2"),
               Qt::Key_F3);
-        // Never split into two runs: the second statement is not executed on its own.
-        QVERIFY(w.aliases.scalar(QStringLiteral("SELECT estado FROM cidades WHERE id = 2")).toString() != "YY" ||
-                w.aliases.scalar(QStringLiteral("SELECT estado FROM cidades WHERE id = 1")).toString() == "XX");
+        // One text to the engine, which runs it as SQLite's own exec does: both statements, nothing cut off.
+        QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
+        QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT estado FROM cidades WHERE id = 1")).toString(), "XX");
+        QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT estado FROM cidades WHERE id = 2")).toString(), "YY");
         QCOMPARE(w.gridColumns(), 0);
     }
 
