@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -296,22 +297,16 @@ void TForm1::btn1Click() {
     salvar->SetFileName(QStringLiteral("Arquivo"));
     if (!salvar->Execute()) return;
 
-    // Whatever happens inside, the window takes commands again and the progress window goes away.
-    struct ExportScope {
-        TForm1* form;
-        explicit ExportScope(TForm1* f) : form(f) {
-            form->exporting_ = true;
-            form->progresso->Show();
-        }
-        ~ExportScope() {
-            form->progresso->Close();
-            form->exporting_ = false;
-        }
-    };
     bool saved = false;
     int errorsBefore = 0;
     {
-        ExportScope scope(this);
+        exporting_ = true;
+        progresso->Show();
+        // Whatever happens inside, the progress window goes and the window takes commands again.
+        const auto done = qScopeGuard([this] {
+            progresso->Close();
+            exporting_ = false;
+        });
         Excel->SetFileName(salvar->FileName());
         errorsBefore = Excel->ExportErrorCount();
         saved = Excel->RunExport();

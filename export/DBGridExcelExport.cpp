@@ -4,6 +4,8 @@
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace {
@@ -89,18 +91,18 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
 
     dataSet->DisableControls();
     TBookmark bookmark = dataSet->GetBookmark();
-    // Run even when the walk fails: back to the remembered row, controls on again.
+    // Run even when the walk fails: back to the remembered row; the bookmark goes and controls come back
+    // on whether or not that works.
     auto restore = [&] {
+        const auto release = qScopeGuard([&] {
+            dataSet->FreeBookmark(bookmark);
+            dataSet->EnableControls();
+        });
         try {
             if (dataSet->BookmarkValid(bookmark)) dataSet->GotoBookmark(bookmark);
         } catch (...) {
-            dataSet->FreeBookmark(bookmark);
-            dataSet->EnableControls();
             HandleExportError();
-            return;
         }
-        dataSet->FreeBookmark(bookmark);
-        dataSet->EnableControls();
     };
 
     try {

@@ -51,10 +51,9 @@ QString stringArg(const IDispatchObject& object, QStringView member, const QVari
     return arg.toString();
 }
 
-bool boolValue(const IDispatchObject& object, QStringView member, const QVariant& value) {
+namespace {
+bool isIntegerType(const QVariant& value) {
     switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool();
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
@@ -62,33 +61,27 @@ bool boolValue(const IDispatchObject& object, QStringView member, const QVariant
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        // Automation Booleans are -1 and 0; any non-zero counts as true, as in the component model.
-        return value.toLongLong() != 0;
+        return true;
     default:
-        throwBadValue(object, member, value, "a Boolean");
+        return false;
     }
+}
+} // namespace
+
+bool boolValue(const IDispatchObject& object, QStringView member, const QVariant& value) {
+    if (value.metaType().id() == QMetaType::Bool) return value.toBool();
+    // Automation Booleans are -1 and 0; any non-zero counts as true, as in the component model.
+    if (isIntegerType(value)) return value.toLongLong() != 0;
+    throwBadValue(object, member, value, "a Boolean");
 }
 
 int intValue(const IDispatchObject& object, QStringView member, const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: {
+    if (isIntegerType(value)) {
         const qlonglong v = value.toLongLong();
         if (v >= INT_MIN && v <= INT_MAX) return int(v);
-        break;
-    }
-    case QMetaType::Double: {
+    } else if (value.metaType().id() == QMetaType::Double) {
         const double d = value.toDouble();
         if (std::isfinite(d) && d == std::floor(d) && d >= INT_MIN && d <= INT_MAX) return int(d);
-        break;
-    }
-    default:
-        break;
     }
     throwBadValue(object, member, value, "a whole number");
 }

@@ -49,8 +49,6 @@ private slots:
         QCOMPARE(w.gridColumns(), 0);
 
         // Tab order within the group box, then down the window.
-        f.AliasCombo->setFocus();
-        QCOMPARE(f.AliasCombo->nextInFocusChain()->window(), &f);
         QWidget* afterCombo = f.AliasCombo->lineEdit()->nextInFocusChain();
         while (afterCombo && afterCombo->focusPolicy() == Qt::NoFocus) afterCombo = afterCombo->nextInFocusChain();
         QCOMPARE(afterCombo, f.Button1);

@@ -1,4 +1,4 @@
-#include "SheetReader.h"
+#include "tests/support/SheetReader.h"
 
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/Registration.h"

@@ -5,16 +5,18 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include "tests/support/SheetReader.h"
+
 #include <freexl.h>
 
-// A .xls file read back with libfreexl: every sheet's cells as "A1" -> value, typed as FreeXL sees them
-// (numbers as double or int, dates as "date:YYYY-MM-DD...", text as QString).
+// A .xls file read back with libfreexl, addressed the way the program names cells: every sheet's cells as
+// "A1" -> value (numbers as double, text as QString, dates as "date:" followed by FreeXL's ISO text).
 struct XlsFile {
     QStringList sheetNames;
     QList<QMap<QString, QVariant>> sheets;
     int error = FREEXL_OK;
 
-    static QString cellName(unsigned row, unsigned short column) {
+    static QString cellName(int row, int column) {
         QString letters;
         for (int n = column + 1; n > 0; n = (n - 1) / 26) letters.prepend(QChar(u'A' + (n - 1) % 26));
         return letters + QString::number(row + 1);
@@ -22,46 +24,23 @@ struct XlsFile {
 
     static XlsFile read(const QString& path) {
         XlsFile file;
-        const void* handle = nullptr;
-        file.error = freexl_open(path.toLocal8Bit().constData(), &handle);
-        if (file.error != FREEXL_OK || !handle) {
-            if (file.error == FREEXL_OK) file.error = -1;
-            freexl_close(handle);
+        QString failure;
+        const QList<SeenSheet> seen = readWorkbook(path, failure);
+        if (!failure.isEmpty()) {
+            file.error = -1;
             return file;
         }
-        unsigned count = 0;
-        freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
-        for (unsigned s = 0; s < count; ++s) {
-            const char* name = nullptr;
-            freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name);
-            file.sheetNames << QString::fromUtf8(name);
-            freexl_select_active_worksheet(handle, static_cast<unsigned short>(s));
-            unsigned rows = 0;
-            unsigned short columns = 0;
-            freexl_worksheet_dimensions(handle, &rows, &columns);
+        for (const SeenSheet& sheet : seen) {
+            file.sheetNames << sheet.name;
             QMap<QString, QVariant> cells;
-            for (unsigned r = 0; r < rows; ++r)
-                for (unsigned short c = 0; c < columns; ++c) {
-                    FreeXL_CellValue v;
-                    if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) continue;
-                    QVariant value;
-                    switch (v.type) {
-                    case FREEXL_CELL_INT: value = double(v.value.int_value); break;
-                    case FREEXL_CELL_DOUBLE: value = v.value.double_value; break;
-                    case FREEXL_CELL_TEXT:
-                    case FREEXL_CELL_SST_TEXT: value = QString::fromUtf8(v.value.text_value); break;
-                    case FREEXL_CELL_DATE:
-                    case FREEXL_CELL_DATETIME:
-                    case FREEXL_CELL_TIME:
-                        value = QStringLiteral("date:") + QString::fromUtf8(v.value.text_value);
-                        break;
-                    default: continue;
-                    }
-                    cells.insert(cellName(r, c), value);
-                }
+            for (auto it = sheet.cells.cbegin(); it != sheet.cells.cend(); ++it) {
+                const bool isDate = it->kind == QLatin1String("date") || it->kind == QLatin1String("datetime") ||
+                                    it->kind == QLatin1String("time");
+                cells.insert(cellName(it.key().first, it.key().second),
+                             isDate ? QVariant(QStringLiteral("date:") + it->value.toString()) : it->value);
+            }
             file.sheets << cells;
         }
-        freexl_close(handle);
         return file;
     }
 };

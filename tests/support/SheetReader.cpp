@@ -1,4 +1,4 @@
-#include "SheetReader.h"
+#include "tests/support/SheetReader.h"
 
 #include <QFile>
 #include <QJsonArray>
