@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s DB OUT.xls|OUT.xlsx\n", argv[0]);
         return 2;
     }
+    // As the program does: without TZ, glibc re-reads the zone file for every date-time read.
+    setenv("TZ", ":/etc/localtime", 0);
     registerSpreadsheetApplication();
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace {
-constexpr std::size_t FirstChunk = 16 * 1024;
-constexpr std::size_t LargestChunk = 2 * 1024 * 1024;
+constexpr std::size_t ChunkSize = LargeBuffer::HugePage;
 
 quint64 zigzag(qint64 v) {
     return (quint64(v) << 1) ^ quint64(v >> 63);
@@ -28,27 +26,18 @@ quint64 readVarint(const char*& p) {
 }
 } // namespace
 
-void RowStore::ChunkRelease::operator()(char* p) const {
-    munmap(p, size);
-}
-
-RowStore::Chunk RowStore::allocateChunk(std::size_t size) {
-    // Mapped with its pages in place: faulting them in one at a time cost more than filling them.
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    return Chunk(static_cast<char*>(p), ChunkRelease{size});
-}
-
 char* RowStore::reserveInNewChunk(std::size_t n) {
     // A row never spans two chunks: what is written of it moves along to the new chunk.
     const std::size_t partial = chunk_ ? used_ - rowStart_ : 0;
-    std::size_t size = chunkSize_ ? std::min(chunkSize_ * 2, LargestChunk) : FirstChunk;
-    size = std::max(size, partial + n);
-    Chunk fresh = allocateChunk(size);
-    if (partial) std::memcpy(fresh.get(), chunk_ + rowStart_, partial);
+    const std::size_t size = std::max(ChunkSize, partial + n);
+    // The first chunk takes only the pages it touches, so a small result stays small; later ones come in
+    // whole huge pages.
+    LargeBuffer fresh(size, !chunks_.empty());
+    char* start = static_cast<char*>(fresh.data());
+    if (partial) std::memcpy(start, chunk_ + rowStart_, partial);
     bytesUsed_ += rowStart_;
     if (chunk_ && rowStart_ == 0) chunks_.pop_back(); // the old chunk held only this row
-    chunk_ = fresh.get();
+    chunk_ = start;
     chunks_.push_back(std::move(fresh));
     chunkSize_ = size;
     rowStart_ = 0;
@@ -114,7 +103,7 @@ void RowStore::abandonRow() {
 
 void RowStore::clear() {
     std::vector<const char*>().swap(rows_);
-    std::vector<Chunk>().swap(chunks_);
+    std::vector<LargeBuffer>().swap(chunks_);
     chunk_ = nullptr;
     chunkSize_ = used_ = rowStart_ = bytesUsed_ = 0;
 }

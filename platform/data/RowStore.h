@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/core/LargeBuffer.h"
+
 #include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 // How one cell is kept: the storage class of the value, as the engine delivered it.
@@ -61,14 +62,7 @@ private:
     static char* putVarint(char* p, quint64 value);
     void putBytes(CellTag tag, const void* bytes, qsizetype size);
 
-    struct ChunkRelease {
-        std::size_t size;
-        void operator()(char* p) const;
-    };
-    using Chunk = std::unique_ptr<char, ChunkRelease>;
-    static Chunk allocateChunk(std::size_t size);
-
-    std::vector<Chunk> chunks_;
+    std::vector<LargeBuffer> chunks_;
     std::vector<const char*> rows_;
     char* chunk_ = nullptr;
     std::size_t chunkSize_ = 0;

@@ -91,7 +91,7 @@ void CellStore::forEachMerged(std::uint32_t first, std::uint32_t last, const Row
         if (!merge) {
             // Cells of one row never straddle a block boundary unless the row is long; copy only then.
             const Cell* p = &cells_[begin];
-            if (begin / ChunkedArray<Cell>::ChunkSize == (end - 1) / ChunkedArray<Cell>::ChunkSize) {
+            if (begin >> Cells::Shift == (end - 1) >> Cells::Shift) {
                 visit(row, p, end - begin);
                 continue;
             }

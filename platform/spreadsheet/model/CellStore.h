@@ -31,7 +31,7 @@ public:
         std::vector<Cell> scratch;
         for (std::size_t r = lowerRow(first); r < rows_.size() && rows_[r].row <= last; ++r) {
             const std::size_t begin = rows_[r].first, end = rowEnd(r);
-            if (begin >> CellBlockShift == (end - 1) >> CellBlockShift) {
+            if (begin >> Cells::Shift == (end - 1) >> Cells::Shift) {
                 visit(rows_[r].row, &cells_[begin], end - begin);
                 continue;
             }
@@ -75,9 +75,9 @@ private:
     // The general case: side-table cells merged in and emptied cells left out.
     void forEachMerged(std::uint32_t first, std::uint32_t last, const RowVisitor& visit) const;
 
-    static constexpr int CellBlockShift = 14;
+    using Cells = ChunkedArray<Cell>;
 
-    ChunkedArray<Cell, CellBlockShift> cells_;
+    Cells cells_;
     ChunkedArray<RowEntry> rows_;
     std::uint16_t lastCol_ = 0;
     bool cleared_ = false; // some stored cell was emptied later

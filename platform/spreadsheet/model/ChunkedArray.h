@@ -1,34 +1,50 @@
 #pragma once
 
+#include "platform/core/LargeBuffer.h"
+
 #include <cstddef>
-#include <memory>
+#include <type_traits>
 #include <vector>
 
 // An append-only array in fixed blocks: growing never copies, so peak memory stays at the data's size.
-template <class T, int Shift = 14> class ChunkedArray {
+// Blocks are whole huge pages; the first is mapped with ordinary pages, so a small array takes only the
+// few pages it touches.
+template <class T> class ChunkedArray {
+    static_assert(std::is_trivially_copyable_v<T>, "blocks are raw zeroed memory");
+    static constexpr int shiftForHugePages() {
+        int shift = 10;
+        while ((sizeof(T) << shift) % LargeBuffer::HugePage != 0)
+            ++shift;
+        return shift;
+    }
+
 public:
+    static constexpr int Shift = shiftForHugePages();
     static constexpr std::size_t ChunkSize = std::size_t(1) << Shift;
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
     void push_back(const T& value) {
-        if ((size_ & (ChunkSize - 1)) == 0 && (size_ >> Shift) == chunks_.size())
-            chunks_.push_back(std::make_unique_for_overwrite<T[]>(ChunkSize));
-        chunks_[size_ >> Shift][size_ & (ChunkSize - 1)] = value;
+        if ((size_ & (ChunkSize - 1)) == 0 && (size_ >> Shift) == chunks_.size()) addChunk();
+        chunk(size_ >> Shift)[size_ & (ChunkSize - 1)] = value;
         ++size_;
     }
-    T& operator[](std::size_t i) { return chunks_[i >> Shift][i & (ChunkSize - 1)]; }
-    const T& operator[](std::size_t i) const { return chunks_[i >> Shift][i & (ChunkSize - 1)]; }
+    T& operator[](std::size_t i) { return chunk(i >> Shift)[i & (ChunkSize - 1)]; }
+    const T& operator[](std::size_t i) const { return chunk(i >> Shift)[i & (ChunkSize - 1)]; }
     T& back() { return (*this)[size_ - 1]; }
     const T& back() const { return (*this)[size_ - 1]; }
     void clear() {
         chunks_.clear();
         size_ = 0;
     }
-    std::size_t bytes() const { return chunks_.size() * ChunkSize * sizeof(T); }
+    // The memory the array holds, counting its last block as far as it is used.
+    std::size_t bytes() const { return size_ * sizeof(T); }
 
 private:
-    std::vector<std::unique_ptr<T[]>> chunks_;
+    void addChunk() { chunks_.emplace_back(ChunkSize * sizeof(T), !chunks_.empty()); }
+    T* chunk(std::size_t c) const { return static_cast<T*>(chunks_[c].data()); }
+
+    std::vector<LargeBuffer> chunks_;
     std::size_t size_ = 0;
 };

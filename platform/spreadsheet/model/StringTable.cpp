@@ -3,7 +3,8 @@
 #include <cstring>
 
 namespace {
-constexpr std::size_t BlockSize = 1 << 20;
+constexpr std::size_t BlockSize = LargeBuffer::HugePage;
+constexpr std::size_t FirstSlots = 1024;
 
 // Whether every character fits in one byte. No early exit, so the loop runs vectorised.
 bool fitsLatin1(const char16_t* p, qsizetype n) {
@@ -42,18 +43,18 @@ std::uint32_t hashText(const char16_t* text, qsizetype n) {
 }
 } // namespace
 
-StringTable::StringTable() : slots_(1024, 0) {}
+StringTable::StringTable() : slots_(FirstSlots * 8), slotCount_(FirstSlots) {}
 
 void StringTable::clear() {
     entries_.clear();
-    slots_.assign(1024, 0);
+    slots_ = LargeBuffer(FirstSlots * 8);
+    slotCount_ = FirstSlots;
     blocks_.clear();
-    large_.clear();
     blockUsed_ = blockBytes_ = storedBytes_ = 0;
 }
 
 std::size_t StringTable::bytes() const {
-    return entries_.bytes() + slots_.size() * 8 + storedBytes_;
+    return entries_.bytes() + slotCount_ * 8 + storedBytes_;
 }
 
 QString StringTable::text(std::uint32_t index) const {
@@ -76,42 +77,50 @@ bool StringTable::equals(const Entry& e, QStringView text) const {
 void* StringTable::store(std::size_t bytes) {
     // Long texts get a block of their own so the shared blocks stay well filled.
     if (bytes > BlockSize / 4) {
-        large_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
         storedBytes_ += bytes;
-        return large_.back().get();
+        // Inserted before the shared block in use, which must stay last.
+        auto at = blocks_.empty() ? blocks_.end() : blocks_.end() - 1;
+        return blocks_.emplace(at, bytes, false)->data();
     }
     if (blockUsed_ + bytes > blockBytes_) {
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
+        // The first block takes only the pages it touches; a small workbook stays small.
+        blocks_.emplace_back(BlockSize, storedBytes_ > 0);
         blockUsed_ = 0;
         blockBytes_ = BlockSize;
         storedBytes_ += BlockSize;
     }
-    void* p = blocks_.back().get() + blockUsed_;
+    void* p = static_cast<char*>(blocks_.back().data()) + blockUsed_;
     blockUsed_ += (bytes + 1) & ~std::size_t(1); // keeps UTF-16 texts aligned
     return p;
 }
 
 void StringTable::rehash() {
-    std::vector<std::uint64_t> table(slots_.size() * 2, 0);
-    const std::size_t mask = table.size() - 1;
-    for (std::uint64_t slot : slots_) {
+    const std::size_t count = slotCount_ * 2;
+    LargeBuffer fresh(count * 8); // mapped memory comes zeroed: every slot free
+    auto* table = static_cast<std::uint64_t*>(fresh.data());
+    const std::size_t mask = count - 1;
+    const std::uint64_t* old = slotData();
+    for (std::size_t i = 0; i < slotCount_; ++i) {
+        const std::uint64_t slot = old[i];
         if (!slot) continue;
         std::size_t s = (slot >> 32) & mask;
         while (table[s])
             s = (s + 1) & mask;
         table[s] = slot;
     }
-    slots_.swap(table);
+    slots_ = std::move(fresh);
+    slotCount_ = count;
 }
 
 std::uint32_t StringTable::add(QStringView text) {
     const char16_t* chars = text.utf16();
     const qsizetype n = text.size();
     const std::uint32_t hash = hashText(chars, n);
-    const std::size_t mask = slots_.size() - 1;
+    std::uint64_t* table = slotData();
+    const std::size_t mask = slotCount_ - 1;
     std::size_t s = hash & mask;
     // Slots keep the hash beside the index, so probing past other texts never touches their entries.
-    while (std::uint64_t slot = slots_[s]) {
+    while (std::uint64_t slot = table[s]) {
         if (std::uint32_t(slot >> 32) == hash) {
             const std::uint32_t index = std::uint32_t(slot) - 1;
             if (equals(entries_[index], text)) return index;
@@ -133,7 +142,7 @@ std::uint32_t StringTable::add(QStringView text) {
     }
     const std::uint32_t index = std::uint32_t(entries_.size());
     entries_.push_back(e);
-    slots_[s] = (std::uint64_t(hash) << 32) | (index + 1);
-    if (entries_.size() * 2 > slots_.size()) rehash();
+    table[s] = (std::uint64_t(hash) << 32) | (index + 1);
+    if (entries_.size() * 2 > slotCount_) rehash();
     return index;
 }

@@ -33,10 +33,12 @@ private:
     void* store(std::size_t bytes);
     void rehash();
 
+    std::uint64_t* slotData() const { return static_cast<std::uint64_t*>(slots_.data()); }
+
     ChunkedArray<Entry> entries_;
-    std::vector<std::uint64_t> slots_; // hash << 32 | entry index + 1; 0 is free
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::vector<std::unique_ptr<char[]>> large_;
+    LargeBuffer slots_; // hash << 32 | entry index + 1; 0 is free
+    std::size_t slotCount_ = 0;
+    std::vector<LargeBuffer> blocks_;
     std::size_t blockUsed_ = 0;
     std::size_t blockBytes_ = 0;
     std::size_t storedBytes_ = 0;
