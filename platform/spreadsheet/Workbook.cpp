@@ -17,8 +17,8 @@ WorkbookObject::WorkbookObject(std::weak_ptr<SpreadsheetApplication> app, QStrin
 
 void WorkbookObject::close() {
     state_->closed = true;
+    state_->data.strings.clear(); // first: it may still hold places in the sheets' cells
     state_->data.sheets.clear();
-    state_->data.strings.clear();
     sheets_.clear();
 }
 
@@ -55,6 +55,7 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
     if (sameName(member, "SaveAs"_L1)) {
         ole::requireArgs(*this, member, args, 1);
         const QString fileName = ole::stringArg(*this, member, args.front());
+        state_->data.strings.settle();
         saveWorkbookAs(state_->data, fileName);
         state_->saved = true;
         return {};

@@ -4,6 +4,7 @@
 #include "platform/automation/OleError.h"
 #include "platform/spreadsheet/model/AutoFit.h"
 #include "platform/spreadsheet/model/CellValue.h"
+#include "platform/spreadsheet/model/PutCell.h"
 
 using namespace Qt::StringLiterals;
 using ole::sameName;
@@ -76,15 +77,13 @@ OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchAr
     if (!args.isEmpty()) ole::requireArgs(*this, member, args, 0);
     WorkbookData& book = state_->data;
     if (kind != DispatchKind::Put) {
+        book.strings.settle();
         const Cell* c = sheet_->cells.find(at_.row, at_.col);
         return c ? fromCell(*c, book.strings) : QVariant();
     }
-    Cell cell;
     QString error;
-    if (!toCell(value, book.strings, cell, error)) [[unlikely]]
+    if (!putCell(*sheet_, book.strings, at_, value, error)) [[unlikely]]
         badValue(dispatchOf(value) ? QStringLiteral("an object reference cannot go in a cell") : error);
-    cell.col = at_.col;
-    sheet_->cells.set(at_.row, cell);
     state_->saved = false;
     return {};
 }
@@ -108,7 +107,9 @@ OleVariant ColumnsObject::invoke(DispatchKind kind, QStringView member, Dispatch
     if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
     requireOpen(sheet_->state(), member);
     ole::requireArgs(*this, member, args, 0);
-    autoFitColumns(sheet_->sheet(), sheet_->state().data.strings);
+    StringTable& strings = sheet_->state().data.strings;
+    strings.settle();
+    autoFitColumns(sheet_->sheet(), strings);
     sheet_->state().saved = false;
     return {};
 }

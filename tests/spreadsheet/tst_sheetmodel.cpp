@@ -1,11 +1,13 @@
 #include "platform/spreadsheet/model/AutoFit.h"
 #include "platform/spreadsheet/model/CellName.h"
 #include "platform/spreadsheet/model/CellValue.h"
+#include "platform/spreadsheet/model/PutCell.h"
 
 #include <QDateTime>
 #include <QTest>
 
 #include <cmath>
+#include <map>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -182,10 +184,11 @@ private slots:
         QCOMPARE(store.lastRow(), 3);
     }
 
-    // Rows appended in order are read back in place; some straddle the store's internal blocks.
+    // Rows appended in order are read back in place; one straddles the store's internal blocks.
     void appendedRowsReadWhole() {
         CellStore store;
-        constexpr std::uint32_t Rows = 5000, Columns = 7; // 35,000 cells: rows cross block boundaries
+        constexpr std::uint32_t Columns = 7; // a block's size is no multiple of 7: a row crosses its end
+        constexpr std::uint32_t Rows = ChunkedArray<Cell>::ChunkSize / Columns + 3000;
         for (std::uint32_t row = 0; row < Rows; ++row)
             for (std::uint16_t col = 0; col < Columns; ++col) {
                 Cell c = Cell::makeNumber(row * 10.0 + col);
@@ -202,7 +205,63 @@ private slots:
         });
         QVERIFY(whole);
         QCOMPARE(expected, 4000u);
-        QCOMPARE(store.lastRow(), 9998);
+        expected = 0;
+        store.forEachRow(0, UINT32_MAX, [&](std::uint32_t row, const Cell* cells, std::size_t n) {
+            whole = whole && row == expected * 2 && n == Columns && cells[Columns - 1].col == Columns - 1 &&
+                    cells[Columns - 1].number() == expected * 10.0 + Columns - 1;
+            ++expected;
+        });
+        QVERIFY(whole);
+        QCOMPARE(expected, Rows);
+        QCOMPARE(store.lastRow(), std::int64_t(Rows - 1) * 2);
+    }
+
+    // Texts put in filling order get their numbers in batches; every cell must still read back its own
+    // text, across block ends, repeats inside one batch, and cells replaced while their number waited.
+    void textsPutInOrderReadBack() {
+        SheetData sheet;
+        StringTable strings;
+        std::map<std::pair<std::uint32_t, std::uint16_t>, QVariant> expected;
+        auto put = [&](std::uint32_t row, std::uint16_t col, const QVariant& v) {
+            QString error;
+            QVERIFY2(putCell(sheet, strings, {row, col}, v, error), qPrintable(error));
+            expected[{row, col}] = v;
+        };
+        const QString cities[] = {u"São Paulo"_s, u"Lisboa"_s, u"北京"_s, u"Lisboa"_s, u"😀 Rio"_s};
+        constexpr std::uint32_t Rows = 2000; // the long texts fill several of the table's blocks
+        for (std::uint32_t row = 0; row < Rows; ++row) {
+            put(row, 0, u"nome %1"_s.arg(row));
+            put(row, 1, cities[row % 5]);
+            put(row, 2, QString(3000, QChar(u'a' + row % 26)) + QString::number(row));
+            put(row, 3, row);
+            if (row == 1000) {
+                put(row, 0, 42);                    // replaces a text still waiting for its number
+                put(row - 1, 1, u"substituído"_s); // and one of an earlier row
+                put(row, 4, u"nome 7"_s);           // a repeat among the pending texts
+            }
+        }
+        put(Rows + 5, 0, QString());
+        strings.settle();
+        int wrong = 0;
+        for (const auto& [at, value] : expected) {
+            const Cell* c = sheet.cells.find(at.first, at.second);
+            const QVariant back = c ? fromCell(*c, strings) : QVariant();
+            const QVariant want = value.typeId() == QMetaType::QString && !value.toString().isEmpty()
+                                      ? value
+                                      : value.isValid() && value.typeId() != QMetaType::QString
+                                          ? QVariant(value.toDouble())
+                                          : QVariant();
+            if (back != want && ++wrong <= 3) qWarning() << at.first << at.second << back << want;
+        }
+        QCOMPARE(wrong, 0);
+        // Every text once, numbered in order of first use: the names, four cities, the long texts and the
+        // replacement; the replaced "nome 1000" keeps its number.
+        QCOMPARE(strings.size(), Rows + 4 + Rows + 1);
+        QCOMPARE(strings.text(0), u"nome 0"_s);
+        QCOMPARE(strings.text(1), u"São Paulo"_s);
+        QCOMPARE(strings.text(3), u"nome 1"_s);
+        QCOMPARE(strings.text(strings.size() - 1), QString(3000, QChar(u'a' + (Rows - 1) % 26)) +
+                                                      QString::number(Rows - 1));
     }
 
     void autoFitUsesLongestShownText() {

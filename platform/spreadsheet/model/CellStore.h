@@ -12,14 +12,19 @@
 class CellStore {
 public:
     void set(std::uint32_t row, const Cell& cell) {
-        if (!rows_.empty()) {
-            RowEntry& last = rows_.back();
-            if (row == last.row && cell.col > lastCol_) return append(cell);
-            if (row > last.row) return startRow(row, cell);
-        } else {
-            return startRow(row, cell);
-        }
-        setSlow(row, cell);
+        if (!appendsAt(row, cell.col)) return setSlow(row, cell);
+        if (cell.kind != CellKind::Empty) appendCell(row, cell);
+    }
+    // Whether a cell there goes on the end: rows in ascending order, each left to right.
+    bool appendsAt(std::uint32_t row, std::uint16_t col) const {
+        return rows_.empty() || row > rows_.back().row || (row == rows_.back().row && col > lastCol_);
+    }
+    // Puts a non-empty cell on the end (appendsAt must hold); the cell keeps its place from then on.
+    Cell& appendCell(std::uint32_t row, const Cell& cell) {
+        if (rows_.empty() || row > rows_.back().row) rows_.push_back({row, std::uint32_t(cells_.size())});
+        cells_.push_back(cell);
+        lastCol_ = cell.col;
+        return cells_.back();
     }
 
     const Cell* find(std::uint32_t row, std::uint16_t col) const;
@@ -54,17 +59,6 @@ private:
         std::uint32_t first; // index of the row's first cell
     };
 
-    void append(const Cell& cell) {
-        if (cell.kind == CellKind::Empty) return;
-        cells_.push_back(cell);
-        lastCol_ = cell.col;
-    }
-    void startRow(std::uint32_t row, const Cell& cell) {
-        if (cell.kind == CellKind::Empty) return;
-        rows_.push_back({row, std::uint32_t(cells_.size())});
-        cells_.push_back(cell);
-        lastCol_ = cell.col;
-    }
     void setSlow(std::uint32_t row, const Cell& cell);
     Cell* findMain(std::uint32_t row, std::uint16_t col);
     std::size_t rowEnd(std::size_t rowIndex) const {

@@ -46,6 +46,7 @@ std::uint32_t hashText(const char16_t* text, qsizetype n) {
 StringTable::StringTable() : slots_(FirstSlots * 8), slotCount_(FirstSlots) {}
 
 void StringTable::clear() {
+    pendingCount_ = 0;
     entries_.clear();
     slots_ = LargeBuffer(FirstSlots * 8);
     slotCount_ = FirstSlots;
@@ -58,7 +59,7 @@ std::size_t StringTable::bytes() const {
 }
 
 QString StringTable::text(std::uint32_t index) const {
-    const Entry& e = entries_[index];
+    const Entry& e = settledEntries()[index];
     if (e.latin1) return QString::fromLatin1(static_cast<const char*>(e.data), e.length);
     return QString(static_cast<const QChar*>(e.data), e.length);
 }
@@ -100,7 +101,10 @@ void StringTable::rehash() {
     auto* table = static_cast<std::uint64_t*>(fresh.data());
     const std::size_t mask = count - 1;
     const std::uint64_t* old = slotData();
+    // Each slot lands at random in the new table: fetching a few slots ahead keeps several misses in flight.
+    constexpr std::size_t Ahead = 16;
     for (std::size_t i = 0; i < slotCount_; ++i) {
+        if (i + Ahead < slotCount_) __builtin_prefetch(table + ((old[i + Ahead] >> 32) & mask), 1);
         const std::uint64_t slot = old[i];
         if (!slot) continue;
         std::size_t s = (slot >> 32) & mask;
@@ -112,7 +116,22 @@ void StringTable::rehash() {
     slotCount_ = count;
 }
 
+const void* StringTable::storeText(QStringView text, bool latin1) {
+    const char16_t* chars = text.utf16();
+    const qsizetype n = text.size();
+    if (!latin1) {
+        void* p = store(n * 2);
+        std::memcpy(p, chars, n * 2);
+        return p;
+    }
+    auto* p = static_cast<unsigned char*>(store(n));
+    for (qsizetype i = 0; i < n; ++i)
+        p[i] = static_cast<unsigned char>(chars[i]);
+    return p;
+}
+
 std::uint32_t StringTable::add(QStringView text) {
+    settle(); // numbers stay in order of first use
     const char16_t* chars = text.utf16();
     const qsizetype n = text.size();
     const std::uint32_t hash = hashText(chars, n);
@@ -130,19 +149,73 @@ std::uint32_t StringTable::add(QStringView text) {
     Entry e;
     e.length = std::uint32_t(n);
     e.latin1 = fitsLatin1(chars, n);
-    if (e.latin1) {
-        auto* p = static_cast<unsigned char*>(store(n));
-        for (qsizetype i = 0; i < n; ++i)
-            p[i] = static_cast<unsigned char>(chars[i]);
-        e.data = p;
-    } else {
-        void* p = store(n * 2);
-        std::memcpy(p, chars, n * 2);
-        e.data = p;
-    }
+    e.data = storeText(text, e.latin1);
     const std::uint32_t index = std::uint32_t(entries_.size());
     entries_.push_back(e);
     table[s] = (std::uint64_t(hash) << 32) | (index + 1);
     if (entries_.size() * 2 > slotCount_) rehash();
     return index;
+}
+
+void StringTable::addLater(QStringView text, std::uint32_t* index) {
+    const char16_t* chars = text.utf16();
+    const qsizetype n = text.size();
+    const bool latin1 = fitsLatin1(chars, n);
+    const std::size_t bytes = latin1 ? std::size_t(n) : std::size_t(n) * 2;
+    // Pending texts lie side by side at the end of the last block; anything else is numbered at once.
+    if (bytes > BlockSize / 4 || blockUsed_ + bytes > blockBytes_) {
+        *index = add(text);
+        return;
+    }
+    if (pendingCount_ == 0) pendingStart_ = blockUsed_;
+    const std::uint32_t hash = hashText(chars, n);
+    __builtin_prefetch(slotData() + (hash & (slotCount_ - 1)));
+    Pending& p = pending_[pendingCount_++];
+    p.data = storeText(text, latin1);
+    p.index = index;
+    p.hash = hash;
+    p.length = std::uint32_t(n);
+    p.latin1 = latin1;
+    if (pendingCount_ == BatchSize) settlePending();
+}
+
+void StringTable::settlePending() {
+    // Texts found already stored are dropped, and the new ones close up behind each other.
+    char* block = static_cast<char*>(blocks_.back().data());
+    char* cursor = block + pendingStart_;
+    for (int i = 0; i < pendingCount_; ++i) {
+        const Pending& p = pending_[i];
+        const std::size_t bytes = p.latin1 ? p.length : std::size_t(p.length) * 2;
+        std::uint64_t* table = slotData();
+        const std::size_t mask = slotCount_ - 1;
+        std::size_t s = p.hash & mask;
+        bool found = false;
+        while (std::uint64_t slot = table[s]) {
+            if (std::uint32_t(slot >> 32) == p.hash) {
+                const std::uint32_t index = std::uint32_t(slot) - 1;
+                const Entry& e = entries_[index];
+                // A text fits one byte per character or it does not, so equal texts are stored alike.
+                if (e.length == p.length && e.latin1 == p.latin1 && std::memcmp(e.data, p.data, bytes) == 0) {
+                    *p.index = index;
+                    found = true;
+                    break;
+                }
+            }
+            s = (s + 1) & mask;
+        }
+        if (found) continue;
+        if (p.data != cursor) std::memmove(cursor, p.data, bytes);
+        Entry e;
+        e.data = cursor;
+        e.length = p.length;
+        e.latin1 = p.latin1;
+        cursor += (bytes + 1) & ~std::size_t(1);
+        const std::uint32_t index = std::uint32_t(entries_.size());
+        entries_.push_back(e);
+        table[s] = (std::uint64_t(p.hash) << 32) | (index + 1);
+        *p.index = index;
+        if (entries_.size() * 2 > slotCount_) rehash();
+    }
+    blockUsed_ = std::size_t(cursor - block);
+    pendingCount_ = 0;
 }
