@@ -32,7 +32,7 @@ char* RowStore::reserveInNewChunk(std::size_t n) {
     const std::size_t size = std::max(ChunkSize, partial + n);
     // The first chunk takes only the pages it touches, so a small result stays small; later ones come in
     // whole huge pages.
-    LargeBuffer fresh(size, !chunks_.empty());
+    LargeBuffer fresh(size, true);
     char* start = static_cast<char*>(fresh.data());
     if (partial) std::memcpy(start, chunk_ + rowStart_, partial);
     bytesUsed_ += rowStart_;

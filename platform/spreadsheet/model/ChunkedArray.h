@@ -42,7 +42,7 @@ public:
     std::size_t bytes() const { return size_ * sizeof(T); }
 
 private:
-    void addChunk() { chunks_.emplace_back(ChunkSize * sizeof(T), !chunks_.empty()); }
+    void addChunk() { chunks_.emplace_back(ChunkSize * sizeof(T), true); }
     T* chunk(std::size_t c) const { return static_cast<T*>(chunks_[c].data()); }
 
     std::vector<LargeBuffer> chunks_;

@@ -85,7 +85,7 @@ void* StringTable::store(std::size_t bytes) {
     }
     if (blockUsed_ + bytes > blockBytes_) {
         // The first block takes only the pages it touches; a small workbook stays small.
-        blocks_.emplace_back(BlockSize, storedBytes_ > 0);
+        blocks_.emplace_back(BlockSize, true);
         blockUsed_ = 0;
         blockBytes_ = BlockSize;
         storedBytes_ += BlockSize;
