@@ -109,8 +109,11 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
         dataSet->First();
         quint32 row = 1;
         quint32 count = 0;
-        QString cellName;
-        cellName.reserve(16); // built in place for every cell, so the name costs no allocation
+        // The look-up's one argument is kept and its text rewritten for every cell, so a cell's name costs
+        // neither an allocation nor a new variant.
+        QVariantList rangeArgs{QString()};
+        QString& cellName = *static_cast<QString*>(rangeArgs.first().data());
+        cellName.reserve(16);
         while (!dataSet->Eof()) {
             ++row;
             const QString rowText = QString::number(row);
@@ -118,7 +121,7 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
             for (const TRecordColumn& entry : columns) {
                 if (entry.Exportable) {
                     setCellName(cellName, letters[column], rowText);
-                    const OleVariant cell = sheet.get(u"Range", {cellName});
+                    const OleVariant cell = sheet.get(u"Range", rangeArgs);
                     try {
                         cell.put(u"Value", ReadFieldValue(entry.Field));
                     } catch (...) {

@@ -138,7 +138,8 @@ std::uint32_t StringTable::add(QStringView text) {
     std::uint64_t* table = slotData();
     const std::size_t mask = slotCount_ - 1;
     std::size_t s = hash & mask;
-    // Slots keep the hash beside the index, so probing past other texts never touches their entries.
+    // Slots keep the hash beside the index, so probing past other texts never touches their entries; the
+    // table may fill to three quarters, since a probe runs along one cache line.
     while (std::uint64_t slot = table[s]) {
         if (std::uint32_t(slot >> 32) == hash) {
             const std::uint32_t index = std::uint32_t(slot) - 1;
@@ -153,7 +154,7 @@ std::uint32_t StringTable::add(QStringView text) {
     const std::uint32_t index = std::uint32_t(entries_.size());
     entries_.push_back(e);
     table[s] = (std::uint64_t(hash) << 32) | (index + 1);
-    if (entries_.size() * 2 > slotCount_) rehash();
+    if (entries_.size() * 4 > slotCount_ * 3) rehash();
     return index;
 }
 
@@ -214,7 +215,7 @@ void StringTable::settlePending() {
         entries_.push_back(e);
         table[s] = (std::uint64_t(p.hash) << 32) | (index + 1);
         *p.index = index;
-        if (entries_.size() * 2 > slotCount_) rehash();
+        if (entries_.size() * 4 > slotCount_ * 3) rehash();
     }
     blockUsed_ = std::size_t(cursor - block);
     pendingCount_ = 0;
