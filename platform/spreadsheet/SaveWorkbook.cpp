@@ -1,14 +1,12 @@
 #include "platform/automation/OleError.h"
+#include "platform/spreadsheet/FileReplacement.h"
 #include "platform/spreadsheet/Workbook.h"
 #include "platform/spreadsheet/xls/XlsWriter.h"
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
-#include <cstdio>
 
 namespace {
 
@@ -26,33 +24,19 @@ void checkTarget(const QFileInfo& target) {
 }
 
 void saveXls(const WorkbookData& book, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) fail(path, file.errorString());
+    FileReplacement file(path);
     QString error;
-    if (!writeXlsWorkbook(book, file, &error)) {
-        file.cancelWriting();
+    if (!file.open(&error) || !writeXlsWorkbook(book, file.device(), &error) || !file.commit(&error))
         fail(path, error);
-    }
-    if (!file.commit()) fail(path, file.errorString());
 }
 
-// The writer library opens files by name, so it writes a named temporary file that is renamed into place.
+// The writer library opens files by name: it writes the temporary file by its name.
 void saveXlsx(const WorkbookData& book, const QString& path) {
-    const QFileInfo target(path);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open()) fail(path, temp.errorString());
-    temp.close();
+    FileReplacement file(path);
     QString error;
-    if (!writeXlsxWorkbook(book, temp.fileName(), &error)) fail(path, error);
-    const QFileDevice::Permissions permissions = target.exists()
-                                                     ? QFile::permissions(path)
-                                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(temp.fileName(), permissions);
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        fail(path, QString::fromLocal8Bit(std::strerror(errno)));
-    temp.setAutoRemove(false);
+    if (!file.open(&error)) fail(path, error);
+    file.device().close();
+    if (!writeXlsxWorkbook(book, file.temporaryPath(), &error) || !file.commit(&error)) fail(path, error);
 }
 
 } // namespace

@@ -263,6 +263,33 @@ private slots:
         s.app.call(u"Quit");
         QCOMPARE(readError(path), u"old contents"_s);
     }
+
+
+    // A new file is readable by all as any new file; a replaced one keeps the permissions it had.
+    void savedFilePermissions_data() { formats_data(); }
+    void savedFilePermissions() {
+        QFETCH(QString, suffix);
+        QTemporaryDir dir;
+        const QString fresh = dir.filePath(u"novo"_s + suffix);
+        const QString kept = dir.filePath(u"existente"_s + suffix);
+        QFile old(kept);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(old.setPermissions(ownerOnly));
+        Sheet s = newWorkbook();
+        put(s.sheet, u"A1"_s, 1);
+        s.book.call(u"SaveAs", {fresh});
+        s.book.call(u"SaveAs", {kept});
+        s.app.call(u"Quit");
+        // The current user's bits depend on who runs the test; owner, group and others do not.
+        const auto bits = ownerOnly | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                          QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+                          QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(fresh) & bits, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QCOMPARE(QFile::permissions(kept) & bits, ownerOnly);
+        QVERIFY(QFileInfo(kept).size() > 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRoundTrip)
