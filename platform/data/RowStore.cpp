@@ -5,7 +5,6 @@
 #include <new>
 
 namespace {
-constexpr std::size_t ChunkSize = LargeBuffer::HugePage;
 
 quint64 zigzag(qint64 v) {
     return (quint64(v) << 1) ^ quint64(v >> 63);
@@ -29,17 +28,14 @@ quint64 readVarint(const char*& p) {
 char* RowStore::reserveInNewChunk(std::size_t n) {
     // A row never spans two chunks: what is written of it moves along to the new chunk.
     const std::size_t partial = chunk_ ? used_ - rowStart_ : 0;
-    const std::size_t size = std::max(ChunkSize, partial + n);
-    // The first chunk takes only the pages it touches, so a small result stays small; later ones come in
-    // whole huge pages.
-    LargeBuffer fresh(size, true);
+    LargeBuffer fresh = partial + n <= ChunkSize ? supply_.next() : LargeBuffer(partial + n);
     char* start = static_cast<char*>(fresh.data());
     if (partial) std::memcpy(start, chunk_ + rowStart_, partial);
     bytesUsed_ += rowStart_;
     if (chunk_ && rowStart_ == 0) chunks_.pop_back(); // the old chunk held only this row
     chunk_ = start;
+    chunkSize_ = fresh.size();
     chunks_.push_back(std::move(fresh));
-    chunkSize_ = size;
     rowStart_ = 0;
     used_ = partial + n;
     return chunk_ + partial;
@@ -104,6 +100,7 @@ void RowStore::abandonRow() {
 void RowStore::clear() {
     std::vector<const char*>().swap(rows_);
     std::vector<LargeBuffer>().swap(chunks_);
+    supply_.reset();
     chunk_ = nullptr;
     chunkSize_ = used_ = rowStart_ = bytesUsed_ = 0;
 }

@@ -62,7 +62,10 @@ private:
     static char* putVarint(char* p, quint64 value);
     void putBytes(CellTag tag, const void* bytes, qsizetype size);
 
+    static constexpr std::size_t ChunkSize = LargeBuffer::HugePage;
+
     std::vector<LargeBuffer> chunks_;
+    BlockSupply supply_{ChunkSize};
     std::vector<const char*> rows_;
     char* chunk_ = nullptr;
     std::size_t chunkSize_ = 0;

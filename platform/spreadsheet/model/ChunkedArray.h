@@ -36,15 +36,17 @@ public:
     const T& back() const { return (*this)[size_ - 1]; }
     void clear() {
         chunks_.clear();
+        supply_.reset();
         size_ = 0;
     }
     // The memory the array holds, counting its last block as far as it is used.
     std::size_t bytes() const { return size_ * sizeof(T); }
 
 private:
-    void addChunk() { chunks_.emplace_back(ChunkSize * sizeof(T), true); }
+    void addChunk() { chunks_.push_back(supply_.next()); }
     T* chunk(std::size_t c) const { return static_cast<T*>(chunks_[c].data()); }
 
     std::vector<LargeBuffer> chunks_;
+    BlockSupply supply_{ChunkSize * sizeof(T)};
     std::size_t size_ = 0;
 };

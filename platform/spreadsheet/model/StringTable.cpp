@@ -43,7 +43,7 @@ std::uint32_t hashText(const char16_t* text, qsizetype n) {
 }
 } // namespace
 
-StringTable::StringTable() : slots_(FirstSlots * 8), slotCount_(FirstSlots) {}
+StringTable::StringTable() : slots_(FirstSlots * 8), slotCount_(FirstSlots), blockSupply_(BlockSize) {}
 
 void StringTable::clear() {
     pendingCount_ = 0;
@@ -51,6 +51,7 @@ void StringTable::clear() {
     slots_ = LargeBuffer(FirstSlots * 8);
     slotCount_ = FirstSlots;
     blocks_.clear();
+    blockSupply_.reset();
     blockUsed_ = blockBytes_ = storedBytes_ = 0;
 }
 
@@ -85,7 +86,7 @@ void* StringTable::store(std::size_t bytes) {
     }
     if (blockUsed_ + bytes > blockBytes_) {
         // The first block takes only the pages it touches; a small workbook stays small.
-        blocks_.emplace_back(BlockSize, true);
+        blocks_.push_back(blockSupply_.next());
         blockUsed_ = 0;
         blockBytes_ = BlockSize;
         storedBytes_ += BlockSize;
@@ -154,7 +155,7 @@ std::uint32_t StringTable::add(QStringView text) {
     const std::uint32_t index = std::uint32_t(entries_.size());
     entries_.push_back(e);
     table[s] = (std::uint64_t(hash) << 32) | (index + 1);
-    if (entries_.size() * 4 > slotCount_ * 3) rehash();
+    grow();
     return index;
 }
 
@@ -215,7 +216,7 @@ void StringTable::settlePending() {
         entries_.push_back(e);
         table[s] = (std::uint64_t(p.hash) << 32) | (index + 1);
         *p.index = index;
-        if (entries_.size() * 4 > slotCount_ * 3) rehash();
+        grow();
     }
     blockUsed_ = std::size_t(cursor - block);
     pendingCount_ = 0;

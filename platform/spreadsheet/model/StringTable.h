@@ -54,6 +54,9 @@ private:
     void* store(std::size_t bytes);
     const void* storeText(QStringView text, bool latin1);
     void settlePending();
+    void grow() {
+        if (entries_.size() * 4 > slotCount_ * 3) rehash();
+    }
     void rehash();
 
     std::uint64_t* slotData() const { return static_cast<std::uint64_t*>(slots_.data()); }
@@ -62,6 +65,7 @@ private:
     LargeBuffer slots_; // hash << 32 | entry index + 1; 0 is free
     std::size_t slotCount_ = 0;
     std::vector<LargeBuffer> blocks_;
+    BlockSupply blockSupply_;
     std::size_t blockUsed_ = 0;
     std::size_t blockBytes_ = 0;
     std::size_t storedBytes_ = 0;
