@@ -1,6 +1,12 @@
 #include "platform/spreadsheet/model/StringTable.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace {
 constexpr std::size_t BlockSize = LargeBuffer::HugePage;
@@ -20,39 +26,179 @@ template <class T> T load(const unsigned char* p) {
     return v;
 }
 
-// A fast multiply-and-shift hash over the UTF-16 bytes, eight at a time: texts are hashed once per cell,
-// so the general-purpose string hash would cost more than the rest of storing the cell.
-std::uint32_t hashText(const char16_t* text, qsizetype n) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    std::size_t bytes = std::size_t(n) * 2;
+// A fast multiply-and-shift hash, eight bytes at a time: texts are hashed once per cell, so the
+// general-purpose string hash would cost more than the rest of storing the cell.
+std::uint32_t hashBytes(const unsigned char* p, std::size_t bytes) {
     std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ bytes;
     for (; bytes >= 8; p += 8, bytes -= 8) {
         h = (h ^ load<std::uint64_t>(p)) * 0xBF58476D1CE4E5B9ULL;
         h ^= h >> 31;
     }
     std::uint64_t tail = 0;
-    if (bytes & 4) {
-        tail = load<std::uint32_t>(p);
-        p += 4;
-    }
-    if (bytes & 2) tail = (tail << 16) | load<std::uint16_t>(p);
+    for (std::size_t i = 0; i < bytes; ++i)
+        tail = (tail << 8) | p[i];
     h = (h ^ tail) * 0x94D049BB133111EBULL;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ULL;
     return std::uint32_t(h >> 32);
 }
+
+std::size_t storedBytes(std::uint32_t length, bool latin1) {
+    return latin1 ? length : std::size_t(length) * 2;
+}
+
+// The text in stored form, appended to out: one byte per character when all fit, else UTF-16.
+bool appendStored(QStringView text, std::vector<unsigned char>& out) {
+    const char16_t* chars = text.utf16();
+    const qsizetype n = text.size();
+    const bool latin1 = fitsLatin1(chars, n);
+    const std::size_t at = out.size();
+    out.resize(at + storedBytes(std::uint32_t(n), latin1));
+    if (latin1) {
+        for (qsizetype i = 0; i < n; ++i)
+            out[at + std::size_t(i)] = static_cast<unsigned char>(chars[i]);
+    } else {
+        std::memcpy(out.data() + at, chars, std::size_t(n) * 2);
+    }
+    return latin1;
+}
+
+// Texts taken for numbering, in stored form back to back.
+constexpr std::size_t BatchTexts = 1024;
+constexpr std::size_t BatchBytes = 60 * 1024;
+// Batches handed on but not yet numbered, at most: the rest of the filling waits for the helper.
+constexpr std::size_t BatchesInFlight = 8;
+
 } // namespace
 
-StringTable::StringTable() : slots_(FirstSlots * 8), slotCount_(FirstSlots), blockSupply_(BlockSize) {}
+struct StringTable::Batch {
+    struct Text {
+        std::uint32_t offset;
+        std::uint32_t length : 31;
+        std::uint32_t latin1 : 1;
+        std::uint32_t hash;
+        std::uint32_t* index;
+    };
+    std::vector<unsigned char> bytes;
+    std::vector<Text> texts;
+
+    Batch() {
+        bytes.reserve(BatchBytes + 64 * 1024); // room for the longest text a cell holds past the limit
+        texts.reserve(BatchTexts);
+    }
+    bool full() const { return texts.size() >= BatchTexts || bytes.size() >= BatchBytes; }
+    void clear() {
+        bytes.clear();
+        texts.clear();
+    }
+};
+
+// Numbers handed-on batches in order, one at a time, while the table's owner goes on filling cells. The
+// owner touches the table itself only once the helper has caught up (StringTable::settle).
+class StringTable::Helper {
+public:
+    explicit Helper(StringTable& table) : table_(table), thread_([this] { run(); }) {}
+    ~Helper() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    // Hands the batch on and gives back an empty one, waiting while too many are in flight.
+    std::unique_ptr<Batch> submit(std::unique_ptr<Batch> batch) {
+        std::unique_lock lock(mutex_);
+        queue_.push_back(std::move(batch));
+        pending_ += queue_.back()->texts.size();
+        wake_.notify_all();
+        caughtUp_.wait(lock, [&] { return queue_.size() < BatchesInFlight; });
+        if (spare_.empty()) return std::make_unique<Batch>();
+        std::unique_ptr<Batch> empty = std::move(spare_.back());
+        spare_.pop_back();
+        return empty;
+    }
+
+    // Waits until every batch handed on is numbered; rethrows the helper's failure.
+    void wait() {
+        std::unique_lock lock(mutex_);
+        caughtUp_.wait(lock, [&] { return pending_ == 0; });
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+
+    std::size_t pending() const {
+        std::lock_guard lock(mutex_);
+        return pending_;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            std::unique_ptr<Batch> batch = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            // After a failure the table is not to be trusted: later batches are dropped, and the
+            // owner hears of it at the next settle.
+            if (!failed_) {
+                try {
+                    table_.number(*batch);
+                } catch (...) {
+                    failed_ = true;
+                    lock.lock();
+                    error_ = std::current_exception();
+                    lock.unlock();
+                }
+            }
+            const std::size_t done = batch->texts.size();
+            batch->clear();
+            lock.lock();
+            spare_.push_back(std::move(batch));
+            pending_ -= done;
+            caughtUp_.notify_all();
+        }
+    }
+
+    StringTable& table_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable caughtUp_;
+    std::deque<std::unique_ptr<Batch>> queue_;
+    std::vector<std::unique_ptr<Batch>> spare_;
+    std::size_t pending_ = 0;
+    bool stop_ = false;
+    bool failed_ = false; // the helper thread's own
+    std::exception_ptr error_;
+    std::thread thread_; // last: started once everything above is in place
+};
+
+StringTable::StringTable()
+    : slots_(FirstSlots * 8), slotCount_(FirstSlots), blockSupply_(BlockSize), filling_(std::make_unique<Batch>()) {}
+
+StringTable::~StringTable() {
+    stopHelper();
+}
+
+void StringTable::stopHelper() {
+    helper_.reset(); // drops what it has not numbered: the cells waiting for it go too
+}
 
 void StringTable::clear() {
-    pendingCount_ = 0;
+    stopHelper();
+    filling_->clear();
     entries_.clear();
     slots_ = LargeBuffer(FirstSlots * 8);
     slotCount_ = FirstSlots;
     blocks_.clear();
     blockSupply_.reset();
     blockUsed_ = blockBytes_ = storedBytes_ = 0;
+}
+
+std::size_t StringTable::pendingTexts() const {
+    return filling_->texts.size() + (helper_ ? helper_->pending() : 0);
 }
 
 std::size_t StringTable::bytes() const {
@@ -65,17 +211,6 @@ QString StringTable::text(std::uint32_t index) const {
     return QString(static_cast<const QChar*>(e.data), e.length);
 }
 
-bool StringTable::equals(const Entry& e, QStringView text) const {
-    if (e.length != text.size()) return false;
-    if (!e.latin1) return std::memcmp(e.data, text.utf16(), e.length * 2) == 0;
-    const auto* p = static_cast<const unsigned char*>(e.data);
-    const char16_t* q = text.utf16();
-    char16_t differ = 0;
-    for (std::uint32_t i = 0; i < e.length; ++i)
-        differ |= char16_t(p[i] ^ q[i]);
-    return differ == 0;
-}
-
 void* StringTable::store(std::size_t bytes) {
     // Long texts get a block of their own so the shared blocks stay well filled.
     if (bytes > BlockSize / 4) {
@@ -85,7 +220,6 @@ void* StringTable::store(std::size_t bytes) {
         return blocks_.emplace(at, bytes, false)->data();
     }
     if (blockUsed_ + bytes > blockBytes_) {
-        // The first block takes only the pages it touches; a small workbook stays small.
         blocks_.push_back(blockSupply_.next());
         blockUsed_ = 0;
         blockBytes_ = BlockSize;
@@ -117,25 +251,8 @@ void StringTable::rehash() {
     slotCount_ = count;
 }
 
-const void* StringTable::storeText(QStringView text, bool latin1) {
-    const char16_t* chars = text.utf16();
-    const qsizetype n = text.size();
-    if (!latin1) {
-        void* p = store(n * 2);
-        std::memcpy(p, chars, n * 2);
-        return p;
-    }
-    auto* p = static_cast<unsigned char*>(store(n));
-    for (qsizetype i = 0; i < n; ++i)
-        p[i] = static_cast<unsigned char>(chars[i]);
-    return p;
-}
-
-std::uint32_t StringTable::add(QStringView text) {
-    settle(); // numbers stay in order of first use
-    const char16_t* chars = text.utf16();
-    const qsizetype n = text.size();
-    const std::uint32_t hash = hashText(chars, n);
+std::uint32_t StringTable::resolve(const void* data, std::uint32_t length, bool latin1, std::uint32_t hash) {
+    const std::size_t bytes = storedBytes(length, latin1);
     std::uint64_t* table = slotData();
     const std::size_t mask = slotCount_ - 1;
     std::size_t s = hash & mask;
@@ -144,14 +261,18 @@ std::uint32_t StringTable::add(QStringView text) {
     while (std::uint64_t slot = table[s]) {
         if (std::uint32_t(slot >> 32) == hash) {
             const std::uint32_t index = std::uint32_t(slot) - 1;
-            if (equals(entries_[index], text)) return index;
+            const Entry& e = entries_[index];
+            // A text fits one byte per character or it does not, so equal texts are stored alike.
+            if (e.length == length && e.latin1 == latin1 && std::memcmp(e.data, data, bytes) == 0) return index;
         }
         s = (s + 1) & mask;
     }
     Entry e;
-    e.length = std::uint32_t(n);
-    e.latin1 = fitsLatin1(chars, n);
-    e.data = storeText(text, e.latin1);
+    void* stored = store(bytes);
+    std::memcpy(stored, data, bytes);
+    e.data = stored;
+    e.length = length;
+    e.latin1 = latin1;
     const std::uint32_t index = std::uint32_t(entries_.size());
     entries_.push_back(e);
     table[s] = (std::uint64_t(hash) << 32) | (index + 1);
@@ -159,65 +280,55 @@ std::uint32_t StringTable::add(QStringView text) {
     return index;
 }
 
-void StringTable::addLater(QStringView text, std::uint32_t* index) {
-    const char16_t* chars = text.utf16();
-    const qsizetype n = text.size();
-    const bool latin1 = fitsLatin1(chars, n);
-    const std::size_t bytes = latin1 ? std::size_t(n) : std::size_t(n) * 2;
-    // Pending texts lie side by side at the end of the last block; anything else is numbered at once.
-    if (bytes > BlockSize / 4 || blockUsed_ + bytes > blockBytes_) {
-        *index = add(text);
-        return;
-    }
-    if (pendingCount_ == 0) pendingStart_ = blockUsed_;
-    const std::uint32_t hash = hashText(chars, n);
-    __builtin_prefetch(slotData() + (hash & (slotCount_ - 1)));
-    Pending& p = pending_[pendingCount_++];
-    p.data = storeText(text, latin1);
-    p.index = index;
-    p.hash = hash;
-    p.length = std::uint32_t(n);
-    p.latin1 = latin1;
-    if (pendingCount_ == BatchSize) settlePending();
+std::uint32_t StringTable::add(QStringView text) {
+    settle(); // numbers stay in order of first use
+    scratch_.clear();
+    const bool latin1 = appendStored(text, scratch_);
+    return resolve(scratch_.data(), std::uint32_t(text.size()), latin1, hashBytes(scratch_.data(), scratch_.size()));
 }
 
-void StringTable::settlePending() {
-    // Texts found already stored are dropped, and the new ones close up behind each other.
-    char* block = static_cast<char*>(blocks_.back().data());
-    char* cursor = block + pendingStart_;
-    for (int i = 0; i < pendingCount_; ++i) {
-        const Pending& p = pending_[i];
-        const std::size_t bytes = p.latin1 ? p.length : std::size_t(p.length) * 2;
-        std::uint64_t* table = slotData();
-        const std::size_t mask = slotCount_ - 1;
-        std::size_t s = p.hash & mask;
-        bool found = false;
-        while (std::uint64_t slot = table[s]) {
-            if (std::uint32_t(slot >> 32) == p.hash) {
-                const std::uint32_t index = std::uint32_t(slot) - 1;
-                const Entry& e = entries_[index];
-                // A text fits one byte per character or it does not, so equal texts are stored alike.
-                if (e.length == p.length && e.latin1 == p.latin1 && std::memcmp(e.data, p.data, bytes) == 0) {
-                    *p.index = index;
-                    found = true;
-                    break;
-                }
-            }
-            s = (s + 1) & mask;
-        }
-        if (found) continue;
-        if (p.data != cursor) std::memmove(cursor, p.data, bytes);
-        Entry e;
-        e.data = cursor;
-        e.length = p.length;
-        e.latin1 = p.latin1;
-        cursor += (bytes + 1) & ~std::size_t(1);
-        const std::uint32_t index = std::uint32_t(entries_.size());
-        entries_.push_back(e);
-        table[s] = (std::uint64_t(p.hash) << 32) | (index + 1);
-        *p.index = index;
-        grow();
+void StringTable::addLater(QStringView text, std::uint32_t* index) {
+    Batch& batch = *filling_;
+    const std::size_t offset = batch.bytes.size();
+    const bool latin1 = appendStored(text, batch.bytes);
+    batch.texts.push_back({std::uint32_t(offset), std::uint32_t(text.size()), latin1, 0, index});
+    if (batch.full()) submit();
+}
+
+void StringTable::submit() {
+    // A table that takes a second batch is a big one: from then on a helper numbers them.
+    if (!helper_) {
+        number(*filling_);
+        filling_->clear();
+        helper_ = std::make_unique<Helper>(*this);
+        return;
     }
-    blockUsed_ = std::size_t(cursor - block);
-    pendingCount_ = 0;
+    filling_ = helper_->submit(std::move(filling_));
+}
+
+void StringTable::settle() {
+    if (helper_) {
+        if (!filling_->texts.empty()) filling_ = helper_->submit(std::move(filling_));
+        helper_->wait();
+    } else if (!filling_->texts.empty()) {
+        number(*filling_);
+        filling_->clear();
+    }
+}
+
+void StringTable::number(Batch& batch) {
+    const std::size_t n = batch.texts.size();
+    const unsigned char* base = batch.bytes.data();
+    for (Batch::Text& t : batch.texts)
+        t.hash = hashBytes(base + t.offset, storedBytes(t.length, t.latin1));
+    // The slots of the next few texts are fetched while the current one is looked up.
+    constexpr std::size_t Ahead = 8;
+    const std::uint64_t* table = slotData();
+    for (std::size_t i = 0; i < n && i < Ahead; ++i)
+        __builtin_prefetch(table + (batch.texts[i].hash & (slotCount_ - 1)));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + Ahead < n) __builtin_prefetch(slotData() + (batch.texts[i + Ahead].hash & (slotCount_ - 1)));
+        const Batch::Text& t = batch.texts[i];
+        *t.index = resolve(base + t.offset, t.length, t.latin1, t.hash);
+    }
 }

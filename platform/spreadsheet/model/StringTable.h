@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The workbook's texts, each kept once and numbered in order of first use. Texts whose characters all fit in
@@ -12,15 +14,18 @@
 class StringTable {
 public:
     StringTable();
+    ~StringTable();
+    StringTable(const StringTable&) = delete;
+    StringTable& operator=(const StringTable&) = delete;
+
     std::uint32_t add(QStringView text);
-    // Takes the text now and writes its number to *index by the next settle() at the latest. Texts are
-    // numbered in small batches whose look-ups in the big table overlap instead of each waiting on memory.
-    // *index must stay in place until then.
+    // Takes a copy of the text now and writes its number to *index by the next settle() at the latest.
+    // Such texts are numbered in batches, on a helper thread once there are many, so that filling a sheet
+    // never waits on the table's look-ups. *index must stay in place, and alive, until then.
     void addLater(QStringView text, std::uint32_t* index);
     // Numbers every text taken by addLater. Reading the table, or any index it is to write, needs it first.
-    void settle() {
-        if (pendingCount_) settlePending();
-    }
+    // Rethrows what failed on the helper thread (memory running out).
+    void settle();
 
     std::uint32_t size() const { return std::uint32_t(settledEntries().size()); }
     bool isLatin1(std::uint32_t index) const { return settledEntries()[index].latin1; }
@@ -37,27 +42,24 @@ private:
         std::uint32_t length : 31;
         std::uint32_t latin1 : 1;
     };
-    struct Pending {
-        const void* data;
-        std::uint32_t* index;
-        std::uint32_t hash;
-        std::uint32_t length : 31;
-        std::uint32_t latin1 : 1;
-    };
-    static constexpr int BatchSize = 32;
+    struct Batch;
+    class Helper;
 
     const ChunkedArray<Entry>& settledEntries() const {
-        Q_ASSERT(pendingCount_ == 0);
+        Q_ASSERT(pendingTexts() == 0);
         return entries_;
     }
-    bool equals(const Entry& e, QStringView text) const;
+    std::size_t pendingTexts() const;
+    // Finds the text or stores it; the characters in stored form.
+    std::uint32_t resolve(const void* data, std::uint32_t length, bool latin1, std::uint32_t hash);
+    void number(Batch& batch);
+    void submit();
     void* store(std::size_t bytes);
-    const void* storeText(QStringView text, bool latin1);
-    void settlePending();
     void grow() {
         if (entries_.size() * 4 > slotCount_ * 3) rehash();
     }
     void rehash();
+    void stopHelper();
 
     std::uint64_t* slotData() const { return static_cast<std::uint64_t*>(slots_.data()); }
 
@@ -69,7 +71,7 @@ private:
     std::size_t blockUsed_ = 0;
     std::size_t blockBytes_ = 0;
     std::size_t storedBytes_ = 0;
-    Pending pending_[BatchSize];
-    int pendingCount_ = 0;
-    std::size_t pendingStart_ = 0; // where the pending texts begin in the last block
+    std::unique_ptr<Batch> filling_; // texts taken by addLater and not yet handed on
+    std::unique_ptr<Helper> helper_;
+    std::vector<unsigned char> scratch_;
 };
