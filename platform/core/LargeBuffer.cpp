@@ -70,15 +70,13 @@ void LargeBuffer::release() noexcept {
 
 LargeBuffer BlockSupply::next() {
     LargeBuffer block = spare_.data() ? std::move(spare_) : LargeBuffer(bytes_);
-    // One block may be all a small structure needs; a second one says it keeps growing.
-    if (++handed_ >= 2) {
-        spare_ = LargeBuffer(bytes_);
-        spare_.warmAhead();
-    }
+    // Even a small structure gets its spare: a few megabytes of address space, paid for on the other core,
+    // against a stall at every block of a big one.
+    spare_ = LargeBuffer(bytes_);
+    spare_.warmAhead();
     return block;
 }
 
 void BlockSupply::reset() {
     spare_ = LargeBuffer();
-    handed_ = 0;
 }

@@ -33,8 +33,8 @@ private:
     bool warming_ = false;
 };
 
-// Hands out blocks of one size for a structure that grows block by block. From the second block on, the
-// next one is faulted in ahead on a helper thread while the current one fills.
+// Hands out blocks of one size for a structure that grows block by block; the next one is faulted in
+// ahead on a helper thread while the current one fills.
 class BlockSupply {
 public:
     explicit BlockSupply(std::size_t bytes) : bytes_(bytes) {}
@@ -44,6 +44,5 @@ public:
 
 private:
     std::size_t bytes_;
-    std::size_t handed_ = 0;
     LargeBuffer spare_;
 };
