@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/xls/CompoundFile.h"
 #include "platform/spreadsheet/xls/SharedStrings.h"
+#include "platform/spreadsheet/xls/XlsWriter.h"
+#include "platform/spreadsheet/model/PutCell.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -148,6 +150,55 @@ private slots:
         // Every sector, FAT and DIFAT ones included, has its FAT entry, and the DIFAT lists every FAT sector.
         QVERIFY(quint64(l.fatSectors) * 128 >= l.totalSectors());
         QVERIFY(109 + quint64(l.difatSectors) * 127 >= l.fatSectors);
+    }
+
+    // Fields written before what they count or point at are patched in: each sheet's offset in the
+    // sheet list, the count of string references, the sheet's extent and EXTSST's string offsets, all
+    // counted from the start of the workbook stream.
+    void offsetsPointIntoTheStream() {
+        WorkbookData book;
+        for (const QString& name : {u"Plan1"_s, u"Outra"_s}) {
+            book.sheets.push_back(std::make_unique<SheetData>());
+            book.sheets.back()->name = name;
+        }
+        QString error;
+        // The first sheet outgrows the writer's buffer, so the later fields are patched on the file.
+        const std::uint32_t rows[] = {3000, 3};
+        for (int s = 0; s < 2; ++s)
+            for (std::uint32_t row = 0; row < rows[s]; ++row) {
+                SheetData& sheet = *book.sheets[s];
+                QVERIFY(putCell(sheet, book.strings, {row + 2, 1}, u"texto %1"_s.arg(row % 2), error));
+                QVERIFY(putCell(sheet, book.strings, {row + 2, 3}, row, error));
+            }
+        book.strings.settle();
+        QBuffer file;
+        file.open(QIODevice::ReadWrite);
+        QVERIFY2(writeXlsWorkbook(book, file, &error), qPrintable(error));
+        const QByteArray stream = file.data().mid(512);
+        auto u16at = [&](qsizetype at) { return quint16(uchar(stream[at]) | uchar(stream[at + 1]) << 8); };
+        auto u32at = [&](qsizetype at) { return quint32(u16at(at)) | quint32(u16at(at + 2)) << 16; };
+        QList<quint32> sheetOffsets;
+        quint32 stringRefs = 0, firstBucket = 0;
+        QList<QByteArray> dimensions;
+        for (qsizetype at = 0; at + 4 <= stream.size() && u16at(at) != 0;) {
+            const quint16 type = u16at(at), length = u16at(at + 2);
+            if (type == 0x0085) sheetOffsets << u32at(at + 4);
+            if (type == 0x00FC) stringRefs = u32at(at + 4);
+            if (type == 0x00FF) firstBucket = u32at(at + 6);
+            if (type == 0x0200) dimensions << stream.mid(at + 4, length);
+            at += 4 + length;
+        }
+        QCOMPARE(sheetOffsets.size(), 2);
+        for (quint32 offset : sheetOffsets) {
+            QCOMPARE(u16at(offset), quint16(0x0809)); // BOF
+            QCOMPARE(u16at(offset + 6), quint16(0x0010)); // of a worksheet
+        }
+        QCOMPARE(stringRefs, 3003u);
+        // The first bucket starts at the first text: its length, its option byte, its characters.
+        QCOMPARE(u16at(firstBucket), quint16(7));
+        QCOMPARE(stream.mid(firstBucket + 2, 8), QByteArray("\0texto 0", 8));
+        auto extent = [](quint32 endRow) { return le32(2) + le32(endRow) + le16(1) + le16(4) + le16(0); };
+        QCOMPARE(dimensions, (QList<QByteArray>{extent(3002), extent(5)}));
     }
 };
 

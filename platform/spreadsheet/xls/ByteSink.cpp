@@ -15,8 +15,25 @@ void ByteSink::writeDirect(const void* data, std::size_t n) {
 }
 
 void ByteSink::flush() {
-    if (!device_ || used_ == 0) return;
+    if (used_ == 0) return;
     const std::size_t n = used_;
     used_ = 0;
     writeDirect(buffer_, n);
+}
+
+void ByteSink::seekTo(std::uint64_t at) {
+    if (!device_->seek(qint64(origin_ + at)))
+        throw WriteError(QStringLiteral("Could not write the file: %1").arg(device_->errorString()));
+}
+
+void ByteSink::patch(std::uint64_t at, const void* data, std::size_t n) {
+    const std::uint64_t buffered = position_ - used_;
+    if (at >= buffered) {
+        std::memcpy(buffer_ + (at - buffered), data, n);
+        return;
+    }
+    flush();
+    seekTo(at);
+    writeDirect(data, n);
+    seekTo(position_);
 }

@@ -18,21 +18,19 @@ private:
     QString message_;
 };
 
-// The shared low-level emitter: little-endian values into a buffered device. Without a device it only
-// counts, which is how the writers learn stream sizes and offsets before writing.
+// The shared low-level emitter: little-endian values into a buffered device. Positions count from where
+// the device stood when the sink was made, so a stream written after a file header has its own offsets.
 class ByteSink {
 public:
-    explicit ByteSink(QIODevice* device = nullptr) : device_(device) {}
+    explicit ByteSink(QIODevice* device) : device_(device), origin_(device->pos()) {}
     ~ByteSink() = default;
     ByteSink(const ByteSink&) = delete;
     ByteSink& operator=(const ByteSink&) = delete;
 
-    bool counting() const { return device_ == nullptr; }
     std::uint64_t position() const { return position_; }
 
     void bytes(const void* data, std::size_t n) {
         position_ += n;
-        if (!device_) return;
         if (used_ + n > sizeof buffer_) {
             flush();
             if (n > sizeof buffer_) return writeDirect(data, n);
@@ -58,28 +56,33 @@ public:
     }
     void zeros(std::size_t n);
     void flush();
+    // Overwrites bytes written earlier, for fields known only later (offsets, counts, sizes).
+    void patch(std::uint64_t at, const void* data, std::size_t n);
+    void patch32(std::uint64_t at, std::uint32_t v) {
+        const unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                    std::uint8_t(v >> 24)};
+        patch(at, b, 4);
+    }
 
     // Room for up to n bytes (at most the buffer's size) written straight into the buffer, for records
-    // emitted by the million; commit() then says where the writing ended. While counting the same room
-    // is handed out again and again, and only the position moves.
+    // emitted by the million; commit() then says where the writing ended.
     unsigned char* claim(std::size_t n) {
-        if (device_ && used_ + n > sizeof buffer_) flush();
-        return reinterpret_cast<unsigned char*>(buffer_) + (device_ ? used_ : 0);
+        if (used_ + n > sizeof buffer_) flush();
+        return reinterpret_cast<unsigned char*>(buffer_) + used_;
     }
     void commit(const unsigned char* end) {
-        const std::size_t n =
-            std::size_t(end - reinterpret_cast<unsigned char*>(buffer_)) - (device_ ? used_ : 0);
+        const std::size_t n = std::size_t(end - reinterpret_cast<unsigned char*>(buffer_)) - used_;
         position_ += n;
-        if (device_) used_ += n;
+        used_ += n;
     }
     static constexpr std::size_t Capacity = 1 << 16;
-    // While counting: n bytes whose size is known without producing them.
-    void count(std::size_t n) { position_ += n; }
 
 private:
     void writeDirect(const void* data, std::size_t n);
+    void seekTo(std::uint64_t at);
 
     QIODevice* device_;
+    std::uint64_t origin_;
     std::uint64_t position_ = 0;
     std::size_t used_ = 0;
     char buffer_[Capacity];

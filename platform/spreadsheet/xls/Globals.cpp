@@ -109,12 +109,15 @@ void cellStyles(ByteSink& out) {
     out.u8(0xFF);
 }
 
-void boundSheet(ByteSink& out, const SheetEntry& sheet) {
-    header(out, rtBoundSheet, 6 + shortStringSize(sheet.name));
-    out.u32(sheet.offset);
+// Returns where the sheet's offset goes.
+std::uint64_t boundSheet(ByteSink& out, const QString& name) {
+    header(out, rtBoundSheet, 6 + shortStringSize(name));
+    const std::uint64_t offsetAt = out.position();
+    out.u32(0);
     out.u8(0); // visible
     out.u8(0); // worksheet
-    shortString(out, sheet.name);
+    shortString(out, name);
+    return offsetAt;
 }
 
 void country(ByteSink& out) {
@@ -125,8 +128,9 @@ void country(ByteSink& out) {
 
 } // namespace
 
-void workbookGlobals(ByteSink& out, const std::vector<SheetEntry>& sheets, const StringTable& strings,
-                     std::uint32_t stringRefs) {
+GlobalsPlaces workbookGlobals(ByteSink& out, const std::vector<QString>& sheetNames, const StringTable& strings,
+                              std::uint32_t stringRefs) {
+    GlobalsPlaces places;
     bof(out, 0x0005);
     interfaceRecords(out);
     codePage(out);
@@ -138,11 +142,12 @@ void workbookGlobals(ByteSink& out, const std::vector<SheetEntry>& sheets, const
     for (const NumberFormat& f : Formats)
         format(out, f);
     cellStyles(out);
-    for (const SheetEntry& s : sheets)
-        boundSheet(out, s);
+    for (const QString& name : sheetNames)
+        places.sheetOffsets.push_back(boundSheet(out, name));
     country(out);
-    sharedStrings(out, strings, stringRefs);
+    places.stringRefs = sharedStrings(out, strings, stringRefs);
     eof(out);
+    return places;
 }
 
 } // namespace biff

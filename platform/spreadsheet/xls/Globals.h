@@ -7,13 +7,15 @@
 
 namespace biff {
 
-struct SheetEntry {
-    QString name;
-    std::uint32_t offset = 0; // stream position of the sheet's BOF
+// Where the globals hold fields that are known only once the sheets are written.
+struct GlobalsPlaces {
+    std::vector<std::uint64_t> sheetOffsets; // each sheet's BOF position, in the sheet list
+    std::uint64_t stringRefs = 0;            // the shared strings' count of references
 };
 
-// The workbook globals substream: fonts, formats, cell styles, the sheet list and the shared strings.
-void workbookGlobals(ByteSink& out, const std::vector<SheetEntry>& sheets, const StringTable& strings,
-                     std::uint32_t stringRefs);
+// The workbook globals substream: fonts, formats, cell styles, the sheet list and the shared strings. The
+// sheets' offsets are written as 0 and the string references as given, to be patched in later.
+GlobalsPlaces workbookGlobals(ByteSink& out, const std::vector<QString>& sheetNames, const StringTable& strings,
+                              std::uint32_t stringRefs);
 
 } // namespace biff

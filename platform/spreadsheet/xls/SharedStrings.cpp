@@ -79,13 +79,14 @@ void extSst(ByteSink& out, std::uint16_t perBucket, const std::vector<BucketStar
 
 } // namespace
 
-void sharedStrings(ByteSink& out, const StringTable& strings, std::uint32_t totalRefs) {
+std::uint64_t sharedStrings(ByteSink& out, const StringTable& strings, std::uint32_t totalRefs) {
     const std::uint32_t count = strings.size();
     // EXTSST holds at most 128 buckets; eight strings a bucket is the usual minimum.
     const std::uint32_t perBucket = std::max<std::uint32_t>(8, (count + 127) / 128);
     std::vector<BucketStart> buckets;
 
     RecordBuffer rec(out);
+    const std::uint64_t totalAt = rec.start() + 4; // after the record header
     rec.put32(totalRefs);
     rec.put32(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -111,6 +112,7 @@ void sharedStrings(ByteSink& out, const StringTable& strings, std::uint32_t tota
     }
     rec.flush();
     extSst(out, std::uint16_t(perBucket), buckets);
+    return totalAt;
 }
 
 } // namespace biff

@@ -52,13 +52,29 @@ void columns(ByteSink& out, const SheetData& sheet) {
     }
 }
 
-void dimensions(ByteSink& out, const Dimensions& d) {
+// The record's body, after its header.
+void dimensionsBody(unsigned char* p, const Dimensions& d) {
+    const auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            *p++ = std::uint8_t(v >> (8 * i));
+    };
+    const auto le16 = [&](std::uint16_t v) {
+        *p++ = std::uint8_t(v);
+        *p++ = std::uint8_t(v >> 8);
+    };
+    le32(d.firstRow);
+    le32(d.endRow);
+    le16(d.firstCol);
+    le16(d.endCol);
+    le16(0);
+}
+
+// Returns where the body goes, to be patched once the sheet's extent is known.
+std::uint64_t dimensions(ByteSink& out) {
     header(out, rtDimensions, 14);
-    out.u32(d.firstRow);
-    out.u32(d.endRow);
-    out.u16(d.firstCol);
-    out.u16(d.endCol);
-    out.u16(0);
+    const std::uint64_t at = out.position();
+    out.zeros(14);
+    return at;
 }
 
 void window2(ByteSink& out, bool selected) {
@@ -116,21 +132,6 @@ unsigned char* cellStart(unsigned char* p, std::uint16_t type, std::uint16_t len
 
 // The largest cell record, NUMBER, in bytes.
 constexpr std::size_t MaxCellRecord = 18;
-
-std::size_t cellRecordSize(const Cell& c) {
-    switch (c.kind) {
-    case CellKind::Empty:
-        return 0;
-    case CellKind::Bool:
-        return 12;
-    case CellKind::String:
-        return 14;
-    default: {
-        std::uint32_t rk;
-        return rkValue(c.number(), rk) ? 14 : MaxCellRecord;
-    }
-    }
-}
 
 unsigned char* cellRecord(unsigned char* p, std::uint16_t row, const Cell& c) {
     switch (c.kind) {
@@ -190,33 +191,20 @@ public:
                     .arg(part_.sheet->name, columnName(cells[n - 1].col))
                     .arg(MaxSheetColumns));
         }
-        if (out_.counting()) {
-            Dimensions& d = part_.dims;
-            if (d.endRow == 0) {
-                d.firstRow = localRow;
-                d.firstCol = cells[0].col;
-            }
-            d.endRow = localRow + 1;
-            d.firstCol = std::min(d.firstCol, cells[0].col);
-            d.endCol = std::max(d.endCol, endCol);
-            for (std::size_t k = 0; k < n; ++k)
-                part_.stringRefs += cells[k].kind == CellKind::String;
+        Dimensions& d = part_.dims;
+        if (d.endRow == 0) {
+            d.firstRow = localRow;
+            d.firstCol = cells[0].col;
         }
+        d.endRow = localRow + 1;
+        d.firstCol = std::min(d.firstCol, cells[0].col);
+        d.endCol = std::max(d.endCol, endCol);
         rows_.push_back({localRow, cells_.size()});
         cells_.insert(cells_.end(), cells, cells + n);
         if (rows_.size() == RowsPerBlock) flush();
     }
 
     void flush() {
-        if (out_.counting()) {
-            std::size_t n = rows_.size() * RowRecordSize;
-            for (const Cell& c : cells_)
-                n += cellRecordSize(c);
-            out_.count(n);
-            rows_.clear();
-            cells_.clear();
-            return;
-        }
         unsigned char* p = out_.claim(rows_.size() * RowRecordSize);
         for (std::size_t r = 0; r < rows_.size(); ++r) {
             const std::size_t end = r + 1 < rows_.size() ? rows_[r + 1].begin : cells_.size();
@@ -229,8 +217,10 @@ public:
             // A row holds at most 256 cells, so its records always fit in the sink's buffer.
             p = out_.claim((end - rows_[r].begin) * MaxCellRecord);
             const std::uint16_t row = std::uint16_t(rows_[r].row);
-            for (std::size_t k = rows_[r].begin; k < end; ++k)
+            for (std::size_t k = rows_[r].begin; k < end; ++k) {
+                part_.stringRefs += cells_[k].kind == CellKind::String;
                 p = cellRecord(p, row, cells_[k]);
+            }
             out_.commit(p);
         }
         rows_.clear();
@@ -251,15 +241,13 @@ private:
 } // namespace
 
 void worksheet(ByteSink& out, SheetPart& part) {
-    if (out.counting()) {
-        part.dims = Dimensions();
-        part.stringRefs = 0;
-    }
+    part.dims = Dimensions();
+    part.stringRefs = 0;
     bof(out, 0x0010);
     sheetSettings(out);
     setup(out, part.sheet->orientation);
     columns(out, *part.sheet);
-    dimensions(out, part.dims);
+    const std::uint64_t dimensionsAt = dimensions(out);
 
     RowBlocks blocks(out, part);
     if (part.withHeader)
@@ -273,6 +261,9 @@ void worksheet(ByteSink& out, SheetPart& part) {
 
     window2(out, part.selected);
     eof(out);
+    unsigned char body[14];
+    dimensionsBody(body, part.dims);
+    out.patch(dimensionsAt, body, sizeof body);
 }
 
 } // namespace biff

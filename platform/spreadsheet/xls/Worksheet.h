@@ -20,11 +20,12 @@ struct SheetPart {
     std::uint32_t rowShift = 0;
     bool withHeader = false;
     bool selected = false;
-    Dimensions dims;              // filled in by the counting pass
+    Dimensions dims;              // found while writing
     std::uint32_t stringRefs = 0; // likewise
 };
 
-// Writes the sheet substream; while counting it also gathers the dimensions and the string references.
+// Writes the sheet substream, gathering its dimensions (patched into its DIMENSIONS record) and its
+// string references.
 void worksheet(ByteSink& out, SheetPart& part);
 
 } // namespace biff

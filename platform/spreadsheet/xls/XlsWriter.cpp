@@ -61,38 +61,39 @@ std::vector<biff::SheetPart> planParts(const WorkbookData& book) {
 bool writeXlsWorkbook(const WorkbookData& book, QIODevice& device, QString* error) {
     try {
         std::vector<biff::SheetPart> parts = planParts(book);
-        std::vector<biff::SheetEntry> entries;
+        std::vector<QString> names;
         for (const biff::SheetPart& p : parts)
-            entries.push_back({p.name, 0});
+            names.push_back(p.name);
 
-        // Counting pass: sizes, offsets, dimensions and string references.
-        ByteSink counter;
+        // One pass: the stream goes after a blank header, and what is known only at the end (the sheets'
+        // offsets, the string references, the stream's size in the header) is patched in.
+        const QByteArray blankHeader(cfb::SectorSize, '\0');
+        if (device.write(blankHeader) != blankHeader.size())
+            throw WriteError(QStringLiteral("Could not write the file: %1").arg(device.errorString()));
+        ByteSink out(&device); // positions are stream offsets
+        const biff::GlobalsPlaces places = biff::workbookGlobals(out, names, book.strings, 0);
         std::uint32_t stringRefs = 0;
-        biff::workbookGlobals(counter, entries, book.strings, 0);
-        std::vector<std::uint64_t> ends;
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            entries[i].offset = std::uint32_t(counter.position());
-            biff::worksheet(counter, parts[i]);
+            const std::uint64_t offset = out.position();
+            if (offset > 0xFFFFFFFFull) break; // reported below
+            out.patch32(places.sheetOffsets[i], std::uint32_t(offset));
+            biff::worksheet(out, parts[i]);
             stringRefs += parts[i].stringRefs;
-            ends.push_back(counter.position());
         }
-        const std::uint64_t streamSize = counter.position();
+        const std::uint64_t streamSize = out.position();
         if (streamSize > 0xFFFFFFFFull)
             throw WriteError(QStringLiteral("The workbook is too large for the .xls format; save as .xlsx"));
+        out.patch32(places.stringRefs, stringRefs);
         const cfb::Layout layout = cfb::plan(std::max<std::uint64_t>(streamSize, cfb::MinStreamSize));
-
-        ByteSink out(&device);
-        cfb::writeHeader(out, layout);
-        const std::uint64_t base = out.position();
-        biff::workbookGlobals(out, entries, book.strings, stringRefs);
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            biff::worksheet(out, parts[i]);
-            if (out.position() - base != ends[i])
-                throw WriteError(QStringLiteral("Internal error: sheet size changed"));
-        }
         out.zeros(std::size_t(layout.streamSize - streamSize));
         cfb::writeTail(out, layout);
         out.flush();
+
+        if (!device.seek(0))
+            throw WriteError(QStringLiteral("Could not write the file: %1").arg(device.errorString()));
+        ByteSink head(&device);
+        cfb::writeHeader(head, layout);
+        head.flush();
         return true;
     } catch (const WriteError& e) {
         if (error) *error = e.message();
