@@ -12,14 +12,6 @@ namespace {
 constexpr std::size_t BlockSize = LargeBuffer::HugePage;
 constexpr std::size_t FirstSlots = 1024;
 
-// Whether every character fits in one byte. No early exit, so the loop runs vectorised.
-bool fitsLatin1(const char16_t* p, qsizetype n) {
-    char16_t bits = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        bits |= p[i];
-    return bits <= 0xFF;
-}
-
 template <class T> T load(const unsigned char* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
@@ -47,20 +39,19 @@ std::size_t storedBytes(std::uint32_t length, bool latin1) {
     return latin1 ? length : std::size_t(length) * 2;
 }
 
-// The text in stored form, appended to out: one byte per character when all fit, else UTF-16.
-bool appendStored(QStringView text, std::vector<unsigned char>& out) {
+// Writes the text in stored form to out, which has room for two bytes a character: one byte per character
+// when all fit, else UTF-16. Returns whether they fit. One pass narrows and checks at once.
+bool putStored(QStringView text, unsigned char* out) {
     const char16_t* chars = text.utf16();
     const qsizetype n = text.size();
-    const bool latin1 = fitsLatin1(chars, n);
-    const std::size_t at = out.size();
-    out.resize(at + storedBytes(std::uint32_t(n), latin1));
-    if (latin1) {
-        for (qsizetype i = 0; i < n; ++i)
-            out[at + std::size_t(i)] = static_cast<unsigned char>(chars[i]);
-    } else {
-        std::memcpy(out.data() + at, chars, std::size_t(n) * 2);
+    char16_t bits = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        bits |= chars[i];
+        out[i] = static_cast<unsigned char>(chars[i]);
     }
-    return latin1;
+    if (bits <= 0xFF) return true;
+    std::memcpy(out, chars, std::size_t(n) * 2);
+    return false;
 }
 
 // Texts taken for numbering, in stored form back to back.
@@ -79,16 +70,16 @@ struct StringTable::Batch {
         std::uint32_t hash;
         std::uint32_t* index;
     };
-    std::vector<unsigned char> bytes;
+    // A batch is handed on once past BatchBytes, so a text up to MaxText always fits after what it holds.
+    static constexpr std::size_t MaxText = 64 * 1024;
+    std::unique_ptr<unsigned char[]> bytes = std::make_unique_for_overwrite<unsigned char[]>(BatchBytes + MaxText);
+    std::size_t used = 0;
     std::vector<Text> texts;
 
-    Batch() {
-        bytes.reserve(BatchBytes + 64 * 1024); // room for the longest text a cell holds past the limit
-        texts.reserve(BatchTexts);
-    }
-    bool full() const { return texts.size() >= BatchTexts || bytes.size() >= BatchBytes; }
+    Batch() { texts.reserve(BatchTexts); }
+    bool full() const { return texts.size() >= BatchTexts || used >= BatchBytes; }
     void clear() {
-        bytes.clear();
+        used = 0;
         texts.clear();
     }
 };
@@ -282,16 +273,22 @@ std::uint32_t StringTable::resolve(const void* data, std::uint32_t length, bool 
 
 std::uint32_t StringTable::add(QStringView text) {
     settle(); // numbers stay in order of first use
-    scratch_.clear();
-    const bool latin1 = appendStored(text, scratch_);
-    return resolve(scratch_.data(), std::uint32_t(text.size()), latin1, hashBytes(scratch_.data(), scratch_.size()));
+    scratch_.resize(std::size_t(text.size()) * 2);
+    const bool latin1 = putStored(text, scratch_.data());
+    const auto length = std::uint32_t(text.size());
+    return resolve(scratch_.data(), length, latin1, hashBytes(scratch_.data(), storedBytes(length, latin1)));
 }
 
 void StringTable::addLater(QStringView text, std::uint32_t* index) {
+    if (std::size_t(text.size()) * 2 > Batch::MaxText) {
+        *index = add(text);
+        return;
+    }
     Batch& batch = *filling_;
-    const std::size_t offset = batch.bytes.size();
-    const bool latin1 = appendStored(text, batch.bytes);
-    batch.texts.push_back({std::uint32_t(offset), std::uint32_t(text.size()), latin1, 0, index});
+    const auto length = std::uint32_t(text.size());
+    const bool latin1 = putStored(text, batch.bytes.get() + batch.used);
+    batch.texts.push_back({std::uint32_t(batch.used), length, latin1, 0, index});
+    batch.used += storedBytes(length, latin1);
     if (batch.full()) submit();
 }
 
@@ -318,7 +315,7 @@ void StringTable::settle() {
 
 void StringTable::number(Batch& batch) {
     const std::size_t n = batch.texts.size();
-    const unsigned char* base = batch.bytes.data();
+    const unsigned char* base = batch.bytes.get();
     for (Batch::Text& t : batch.texts)
         t.hash = hashBytes(base + t.offset, storedBytes(t.length, t.latin1));
     // The slots of the next few texts are fetched while the current one is looked up.
