@@ -111,11 +111,12 @@ public:
         return empty;
     }
 
-    // Waits until every batch handed on is numbered; rethrows the helper's failure.
+    // Waits until every batch handed on is numbered; rethrows the helper's failure, every time, since the
+    // texts it dropped have no numbers.
     void wait() {
         std::unique_lock lock(mutex_);
         caughtUp_.wait(lock, [&] { return pending_ == 0; });
-        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+        if (error_) std::rethrow_exception(error_);
     }
 
     std::size_t pending() const {
