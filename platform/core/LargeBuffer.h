@@ -38,7 +38,6 @@ private:
 class BlockSupply {
 public:
     explicit BlockSupply(std::size_t bytes) : bytes_(bytes) {}
-    std::size_t blockSize() const { return bytes_; }
     LargeBuffer next();
     void reset();
 

@@ -1,8 +1,6 @@
 #include "platform/data/RowStore.h"
 
-#include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace {
 

@@ -7,8 +7,7 @@
 #include <vector>
 
 // An append-only array in fixed blocks: growing never copies, so peak memory stays at the data's size.
-// Blocks are whole huge pages; the first is mapped with ordinary pages, so a small array takes only the
-// few pages it touches.
+// Blocks are whole huge pages, and the next one is made ready while the current one fills.
 template <class T> class ChunkedArray {
     static_assert(std::is_trivially_copyable_v<T>, "blocks are raw zeroed memory");
     static constexpr int shiftForHugePages() {

@@ -217,10 +217,13 @@ public:
             // A row holds at most 256 cells, so its records always fit in the sink's buffer.
             p = out_.claim((end - rows_[r].begin) * MaxCellRecord);
             const std::uint16_t row = std::uint16_t(rows_[r].row);
+            // Counted apart: the record bytes written through p may alias any member.
+            std::uint32_t strings = 0;
             for (std::size_t k = rows_[r].begin; k < end; ++k) {
-                part_.stringRefs += cells_[k].kind == CellKind::String;
+                strings += cells_[k].kind == CellKind::String;
                 p = cellRecord(p, row, cells_[k]);
             }
+            part_.stringRefs += strings;
             out_.commit(p);
         }
         rows_.clear();
