@@ -57,7 +57,10 @@ QString sqliteRefusal(sqlite3* db, const QByteArray& sql) {
 PGconn* postgresHandle(const QSqlDatabase& db) {
     if (!db.isValid() || !db.driver()) return nullptr;
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return nullptr;
+    // The driver names the type by its struct, pg_conn*, or by its typedef.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
     return *static_cast<PGconn* const*>(handle.data());
 }
 
@@ -67,9 +70,10 @@ Result run(PGconn* connection, const QByteArray& sql) {
     return Result(PQexec(connection, sql.constData()), &PQclear);
 }
 
+// The server's whole text, as the query reports it when a statement fails while running.
 QString serverMessage(PGconn* connection, const PGresult* result) {
-    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    return QString::fromUtf8(primary ? primary : PQerrorMessage(connection)).trimmed();
+    const char* text = result ? PQresultErrorMessage(result) : nullptr;
+    return QString::fromUtf8(text && *text ? text : PQerrorMessage(connection)).trimmed();
 }
 
 bool planModifiesTable(const QJsonValue& node) {

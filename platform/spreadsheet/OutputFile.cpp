@@ -79,6 +79,42 @@ bool writeAll(int fd, const char* data, qsizetype size, int* errorCode) {
 
 } // namespace
 
+bool DescriptorDevice::openOn(int fd, OpenMode mode) {
+    fd_ = fd;
+    struct stat st {};
+    sequential_ = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    return QIODevice::open(mode | QIODevice::Unbuffered);
+}
+
+bool DescriptorDevice::seek(qint64 position) {
+    if (sequential_ || ::lseek(fd_, off_t(position), SEEK_SET) < 0) {
+        setErrorString(systemError(sequential_ ? ESPIPE : errno));
+        return false;
+    }
+    return QIODevice::seek(position);
+}
+
+qint64 DescriptorDevice::size() const {
+    struct stat st {};
+    return !sequential_ && ::fstat(fd_, &st) == 0 ? qint64(st.st_size) : QIODevice::size();
+}
+
+qint64 DescriptorDevice::readData(char* data, qint64 maxSize) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, data, size_t(maxSize));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) setErrorString(systemError(errno));
+        return n;
+    }
+}
+
+qint64 DescriptorDevice::writeData(const char* data, qint64 size) {
+    int code = 0;
+    if (writeAll(fd_, data, size, &code)) return size;
+    setErrorString(systemError(code));
+    return -1;
+}
+
 OutputFile::OutputFile(QString target) : target_(std::move(target)) {}
 
 OutputFile::~OutputFile() {
@@ -220,11 +256,7 @@ bool OutputFile::open(Access access, QString* error) {
             deviceFd = tempFd_;
         }
     }
-    if (!device_.open(deviceFd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
-        *error = device_.errorString();
-        return false;
-    }
-    return true;
+    return device_.openOn(deviceFd, QIODevice::ReadWrite);
 }
 
 bool OutputFile::copyThrough(QString* error) {

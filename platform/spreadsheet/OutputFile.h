@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
+#include <QIODevice>
 #include <QString>
 
 // Where a saved workbook goes, decided in one place for both formats, the window and the command line:
@@ -12,6 +12,24 @@
 // - an existing output that is not a regular file (a device, a FIFO, a terminal, /dev/stdout) and "-"
 //   (standard output): written through, never replaced;
 // - never a file that an open connection uses (its database, its alias file).
+// A device over a file descriptor that reports the system's reason for a failed write (a short write on a
+// full disk included) and leaves the descriptor open.
+class DescriptorDevice : public QIODevice {
+public:
+    bool openOn(int fd, OpenMode mode);
+    bool isSequential() const override { return sequential_; }
+    bool seek(qint64 position) override;
+    qint64 size() const override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    int fd_ = -1;
+    bool sequential_ = true;
+};
+
 class OutputFile {
 public:
     enum class Access {
@@ -54,6 +72,6 @@ private:
     int tempFd_ = -1;
     QByteArray tempPath_;      // empty once the temporary has no name
     int tempHandle_ = -1;      // its registration for removal on a signal
-    QFile device_;
+    DescriptorDevice device_;
     bool committed_ = false;
 };
