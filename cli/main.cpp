@@ -42,7 +42,8 @@ QString readSqlFile(const QString& path, QString* error) {
     QFile file;
     const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        *error = QStringLiteral("não foi possível ler %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        *error = QStringLiteral("não foi possível ler %1: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         if (fd >= 0) ::close(fd);
         return {};
     }
@@ -117,8 +118,9 @@ int main(int argc, char* argv[]) {
     // A long statement should not run only to find that the file has nowhere to go.
     const QString problem = OutputFile::problemWith(options.output);
     if (!problem.isEmpty())
-        return fail(ExitNotSaved, QStringLiteral("Não foi possível salvar os resultados: Cannot save \"%1\": %2")
-                                      .arg(options.output, problem));
+        return fail(ExitNotSaved,
+                    QStringLiteral("Não foi possível salvar os resultados: Cannot save \"%1\": %2")
+                        .arg(options.output, problem));
 
     if (needsPassword(alias, options.user)) {
         // From a pipe the password is the first line, so a statement may follow it on the same input.

@@ -101,8 +101,8 @@ bool plannedToChangeData(PGconn* connection, const QByteArray& sql) {
                       &PQclear);
     bool changes = false;
     if (PQresultStatus(plan.get()) == PGRES_TUPLES_OK && PQntuples(plan.get()) == 1)
-        changes = planModifiesTable(
-            QJsonDocument::fromJson(QByteArray(PQgetvalue(plan.get(), 0, 0))).array());
+        changes =
+            planModifiesTable(QJsonDocument::fromJson(QByteArray(PQgetvalue(plan.get(), 0, 0))).array());
     if (inTransaction) run(connection, "ROLLBACK TO SAVEPOINT quelvar_read_only_check");
     return changes;
 }

@@ -144,7 +144,8 @@ bool OutputFile::plan(QString* error) {
     const QByteArray name = encodeFileName(target_);
     const QString inUse = fileInUseAt(target_);
     if (!inUse.isEmpty()) {
-        *error = QStringLiteral("it is %1, in use by the open connection").arg(QDir::toNativeSeparators(inUse));
+        *error =
+            QStringLiteral("it is %1, in use by the open connection").arg(QDir::toNativeSeparators(inUse));
         return false;
     }
     struct stat st {};

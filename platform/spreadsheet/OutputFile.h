@@ -34,8 +34,8 @@ class OutputFile {
 public:
     enum class Access {
         Sequential, // the writer only appends to device()
-        Seekable,   // the writer moves back in device(): a written-through output is made in a temporary first
-        ByName,     // the writer opens temporaryPath() itself
+        Seekable, // the writer moves back in device(): a written-through output is made in a temporary first
+        ByName,   // the writer opens temporaryPath() itself
     };
 
     explicit OutputFile(QString target);
@@ -65,13 +65,13 @@ private:
     QString target_;
     Kind kind_ = Kind::Replace;
     Access access_ = Access::Sequential;
-    QByteArray final_;         // Replace: the path that is renamed over, links followed
+    QByteArray final_; // Replace: the path that is renamed over, links followed
     bool truncateThrough_ = false;
-    int throughFd_ = -1;       // Through: the output written to
+    int throughFd_ = -1; // Through: the output written to
     bool ownsThroughFd_ = false;
     int tempFd_ = -1;
-    QByteArray tempPath_;      // empty once the temporary has no name
-    int tempHandle_ = -1;      // its registration for removal on a signal
+    QByteArray tempPath_; // empty once the temporary has no name
+    int tempHandle_ = -1; // its registration for removal on a signal
     DescriptorDevice device_;
     bool committed_ = false;
 };

@@ -1,14 +1,14 @@
 #include "tests/cli/CliProcess.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -24,14 +24,15 @@ const QByteArray Workbook("\xD0\xCF\x11\xE0", 4);
 const QByteArray OldBytes("planilha de ontem");
 
 // Enough rows that writing the file takes a while, and every one different, so the file is large.
-const QString ManyRows = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                                        "%1) SELECT i, 'linha ' || i AS texto FROM n");
+const QString ManyRows =
+    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                   "%1) SELECT i, 'linha ' || i AS texto FROM n");
 
 // Hidden names in the folder: a save's temporary file is one.
 QStringList hiddenEntries(const QString& dir) {
     QStringList hidden;
-    for (const QString& name : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                   QDir::NoDotAndDotDot))
+    for (const QString& name :
+         QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         if (name.startsWith(QLatin1Char('.'))) hidden << name;
     return hidden;
 }
@@ -79,43 +80,53 @@ private slots:
         QTest::addColumn<QString>("output");
         QTest::addColumn<int>("mask");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("message"); // a pattern the one line of standard error starts with
+        QTest::addColumn<QString>("message");    // a pattern the one line of standard error starts with
         QTest::addColumn<QString>("workbookAt"); // "-": standard output
         QTest::addColumn<int>("mode");           // permission bits of the saved file, -1: not checked
+        const QString none;
 
-        QTest::newRow("new file") << "" << "{dir}/novo.xls" << 022 << 0 << "" << "novo.xls" << 0644;
-        QTest::newRow("new file, umask 077") << "" << "{dir}/novo.xls" << 077 << 0 << "" << "novo.xls" << 0600;
-        QTest::newRow("new file, umask 027") << "" << "{dir}/novo.xls" << 027 << 0 << "" << "novo.xls" << 0640;
+        QTest::newRow("new file") << none << "{dir}/novo.xls" << 022 << 0 << none << "novo.xls" << 0644;
+        QTest::newRow("new file, umask 077")
+            << none << "{dir}/novo.xls" << 077 << 0 << none << "novo.xls" << 0600;
+        QTest::newRow("new file, umask 027")
+            << none << "{dir}/novo.xls" << 027 << 0 << none << "novo.xls" << 0640;
         QTest::newRow("new .xlsx, umask 027")
-            << "" << "{dir}/novo.xlsx" << 027 << 0 << "" << "" << 0640; // checked as a zip below
+            << none << "{dir}/novo.xlsx" << 027 << 0 << none << none << 0640; // checked as a zip below
         QTest::newRow("replaced file keeps its mode")
-            << "old" << "{dir}/old.xls" << 077 << 0 << "" << "old.xls" << 0604;
+            << "old"
+            << "{dir}/old.xls" << 077 << 0 << none << "old.xls" << 0604;
         QTest::newRow("symlink: its target replaced, the link kept")
-            << "link" << "{dir}/link.xls" << 022 << 0 << "" << "old.xls" << 0604;
+            << "link"
+            << "{dir}/link.xls" << 022 << 0 << none << "old.xls" << 0604;
         QTest::newRow("dangling symlink: its target made")
-            << "dangling" << "{dir}/link.xls" << 022 << 0 << "" << "alvo.xls" << 0644;
-        QTest::newRow("device node: written through") << "device" << "{dir}/nulo" << 022 << 0 << "" << "" << -1;
-        QTest::newRow("FIFO read by a child") << "fifo" << "{dir}/fifo" << 022 << 0 << "" << "lido.xls" << -1;
-        QTest::newRow("standard output") << "" << "-" << 022 << 0 << "" << "-" << -1;
+            << "dangling"
+            << "{dir}/link.xls" << 022 << 0 << none << "alvo.xls" << 0644;
+        QTest::newRow("device node: written through") << "device"
+                                                      << "{dir}/nulo" << 022 << 0 << none << none << -1;
+        QTest::newRow("FIFO read by a child") << "fifo"
+                                              << "{dir}/fifo" << 022 << 0 << none << "lido.xls" << -1;
+        QTest::newRow("standard output") << none << "-" << 022 << 0 << none << "-" << -1;
         QTest::newRow("250-character name")
-            << "" << "{dir}/" + QString(246, QLatin1Char('r')) + ".xls" << 022 << 0 << ""
+            << none << "{dir}/" + QString(246, QLatin1Char('r')) + ".xls" << 022 << 0 << none
             << QString(246, QLatin1Char('r')) + ".xls" << 0644;
-        QTest::newRow("the database") << "" << "{dir}/demo.db" << 022 << 2
-                                      << "{dir}/demo.db é o banco de dados do alias DEMO" << "" << -1;
+        QTest::newRow("the database") << none << "{dir}/demo.db" << 022 << 2
+                                      << "{dir}/demo.db é o banco de dados do alias DEMO" << none << -1;
         QTest::newRow("the database by another path")
-            << "" << "{dir}/./demo.db" << 022 << 2 << "{dir}/./demo.db é o banco de dados" << "" << -1;
+            << none << "{dir}/./demo.db" << 022 << 2 << "{dir}/./demo.db é o banco de dados" << none << -1;
         QTest::newRow("the database by a symlink")
-            << "dblink" << "{dir}/banco.xls" << 022 << 2 << "{dir}/banco.xls é o banco de dados" << "" << -1;
+            << "dblink"
+            << "{dir}/banco.xls" << 022 << 2 << "{dir}/banco.xls é o banco de dados" << none << -1;
         QTest::newRow("the database by a hard link")
-            << "dbhard" << "{dir}/copia.db" << 022 << 2 << "{dir}/copia.db é o banco de dados" << "" << -1;
-        QTest::newRow("the alias file") << "" << "{dir}/aliases.ini" << 022 << 2
-                                        << "{dir}/aliases.ini é o arquivo de aliases" << "" << -1;
-        QTest::newRow("a folder") << "" << "{dir}" << 022 << 3
-                                  << "Não foi possível salvar os resultados: Cannot save \"{dir}\": it is a folder"
-                                  << "" << -1;
+            << "dbhard"
+            << "{dir}/copia.db" << 022 << 2 << "{dir}/copia.db é o banco de dados" << none << -1;
+        QTest::newRow("the alias file") << none << "{dir}/aliases.ini" << 022 << 2
+                                        << "{dir}/aliases.ini é o arquivo de aliases" << none << -1;
+        QTest::newRow("a folder")
+            << none << "{dir}" << 022 << 3
+            << "Não foi possível salvar os resultados: Cannot save \"{dir}\": it is a folder" << none << -1;
         QTest::newRow("name too long")
-            << "" << "{dir}/" + QString(300, QLatin1Char('r')) + ".xls" << 022 << 3
-            << "Não foi possível salvar os resultados: Cannot save \".*\": {ENAMETOOLONG}$" << "" << -1;
+            << none << "{dir}/" + QString(300, QLatin1Char('r')) + ".xls" << 022 << 3
+            << "Não foi possível salvar os resultados: Cannot save \".*\": {ENAMETOOLONG}$" << none << -1;
     }
     void outputs() {
         QFETCH(QString, prepare);
@@ -130,15 +141,19 @@ private slots:
             QStringLiteral("^quelvar-export: ") +
             QString(message)
                 .replace(QLatin1String("{dir}"), QRegularExpression::escape(dir_))
-                .replace(QLatin1String("{ENAMETOOLONG}"), QRegularExpression::escape(systemWords(ENAMETOOLONG))));
+                .replace(QLatin1String("{ENAMETOOLONG}"),
+                         QRegularExpression::escape(systemWords(ENAMETOOLONG))));
 
         QVERIFY(writeBytes(path("old.xls"), OldBytes));
-        QVERIFY(QFile::setPermissions(path("old.xls"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(path("old.xls"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         const QByteArray database = fileBytes(path("demo.db"));
         const QByteArray aliasFile = fileBytes(aliases_->aliasFile());
         QProcess reader;
-        if (prepare == QLatin1String("link")) QVERIFY(QFile::link(QStringLiteral("old.xls"), path("link.xls")));
-        if (prepare == QLatin1String("dangling")) QVERIFY(QFile::link(QStringLiteral("alvo.xls"), path("link.xls")));
+        if (prepare == QLatin1String("link"))
+            QVERIFY(QFile::link(QStringLiteral("old.xls"), path("link.xls")));
+        if (prepare == QLatin1String("dangling"))
+            QVERIFY(QFile::link(QStringLiteral("alvo.xls"), path("link.xls")));
         if (prepare == QLatin1String("dblink")) QVERIFY(QFile::link(path("demo.db"), path("banco.xls")));
         if (prepare == QLatin1String("dbhard"))
             QCOMPARE(::link(QFile::encodeName(path("demo.db")), QFile::encodeName(path("copia.db"))), 0);
@@ -195,9 +210,11 @@ private slots:
     // Arguments reach the program as bytes, which QProcess cannot pass: a shell builds the name.
     void nameThatIsNotUtf8IsKeptByteForByte() {
         QProcess shell;
-        shell.start(QStringLiteral("sh"),
-                    {"-c", "exec \"$0\" --alias DEMO --sql 'SELECT 1 AS um' --output \"$(printf '%s/n\\377o.xls' \"$1\")\"",
-                     QStringLiteral(QUELVAR_EXPORT_PROGRAM), dir_});
+        shell.start(
+            QStringLiteral("sh"),
+            {"-c",
+             "exec \"$0\" --alias DEMO --sql 'SELECT 1 AS um' --output \"$(printf '%s/n\\377o.xls' \"$1\")\"",
+             QStringLiteral(QUELVAR_EXPORT_PROGRAM), dir_});
         QVERIFY(shell.waitForFinished());
         QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
         const QByteArray expected = QFile::encodeName(dir_) + "/n\xFFo.xls";
@@ -226,9 +243,10 @@ private slots:
         const CliRun run = runCli({"--alias", "DEMO", "--output", output, "--sql", ManyRows.arg(20000)});
         QCOMPARE(run.code, 3);
         QCOMPARE(run.outBytes, QByteArray());
-        QVERIFY2(run.err.startsWith(QStringLiteral("quelvar-export: Não foi possível salvar os resultados: ")) &&
-                     run.err.trimmed().endsWith(QStringLiteral(": ") + systemWords(ENOSPC)),
-                 qPrintable(run.err));
+        QVERIFY2(
+            run.err.startsWith(QStringLiteral("quelvar-export: Não foi possível salvar os resultados: ")) &&
+                run.err.trimmed().endsWith(QStringLiteral(": ") + systemWords(ENOSPC)),
+            qPrintable(run.err));
         QCOMPARE(run.errLines().size(), 1);
         QCOMPARE(fileBytes(output), OldBytes);
         QCOMPARE(hiddenEntries(small), QStringList());
@@ -245,7 +263,8 @@ private slots:
         const QString output = path("grande.xls");
         QVERIFY(writeBytes(output, OldBytes));
         QProcess p;
-        // Started from a background shell the test may ignore SIGINT, and the program keeps an ignored signal.
+        // Started from a background shell the test may ignore SIGINT, and the program keeps an ignored
+        // signal.
         p.setChildProcessModifier([] {
             ::signal(SIGINT, SIG_DFL);
             ::signal(SIGHUP, SIG_DFL);
@@ -287,8 +306,8 @@ private slots:
         QTest::newRow("attach, which makes a file") << "ATTACH '{dir}/outro.db' AS outro" << 2 << noRows;
         QTest::newRow("begin") << "BEGIN" << 2 << noRows;
         QTest::newRow("a select, a semicolon and a comment") << "SELECT 1 AS um;  -- fim\n;" << 0 << "";
-        QTest::newRow("a WITH that reads") << "WITH c AS (SELECT id FROM clientes) SELECT count(*) FROM c" << 0
-                                           << "";
+        QTest::newRow("a WITH that reads")
+            << "WITH c AS (SELECT id FROM clientes) SELECT count(*) FROM c" << 0 << "";
         QTest::newRow("unknown table, as before") << "SELECT * FROM nada" << 1 << "no such table: nada";
     }
     void onlyStatementsThatReadRun() {

@@ -40,10 +40,11 @@ class TestCliPostgres : public QObject {
     }
     QString databaseState() const {
         QSqlQuery q(direct());
-        const bool ok = q.exec(QStringLiteral(
-            "SELECT (SELECT count(*) FROM tipos) || ' ' || (SELECT string_agg(tablename, ',' ORDER BY tablename) "
-            "FROM pg_tables WHERE schemaname = 'public') || ' ' || (SELECT last_value || ' ' || is_called FROM "
-            "contador)"));
+        const bool ok = q.exec(QStringLiteral("SELECT (SELECT count(*) FROM tipos) || ' ' || (SELECT "
+                                              "string_agg(tablename, ',' ORDER BY tablename) "
+                                              "FROM pg_tables WHERE schemaname = 'public') || ' ' || (SELECT "
+                                              "last_value || ' ' || is_called FROM "
+                                              "contador)"));
         return ok && q.next() ? q.value(0).toString() : q.lastError().text();
     }
 
@@ -64,7 +65,8 @@ private slots:
         qunsetenv("PGPASSWORD");
         qunsetenv("PGUSER");
         QSqlQuery q(direct());
-        QVERIFY2(q.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS contador")), qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS contador")),
+                 qPrintable(q.lastError().text()));
     }
     void init() { QFile::remove(path(QStringLiteral("pgpass"))); }
 
