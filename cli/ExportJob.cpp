@@ -3,6 +3,7 @@
 #include "cli/Password.h"
 #include "export/DBGridExport.h"
 #include "platform/core/Exception.h"
+#include "platform/data/ReadOnlyStatement.h"
 #include "platform/data/TDBGrid.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
@@ -13,6 +14,8 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <optional>
 
 namespace {
 
@@ -119,7 +122,17 @@ ExportResult runExport(ExportRequest& request) {
         return {ExitFailed, connectionError(request.alias, messageOf(e)), 0};
     }
 
+    // Only reading is allowed: checked before anything runs, and on a server inside a transaction that
+    // is always rolled back. The query is closed first so that nothing is pending when it ends.
+    std::optional<ReadOnlyTransaction> readOnly;
+    const auto closeQuery = qScopeGuard([&] {
+        query.Close();
+        readOnly.reset();
+    });
     try {
+        readOnly.emplace(database.connection());
+        const QString refusal = readOnlyRefusal(database.connection(), request.sql);
+        if (!refusal.isEmpty()) return {ExitUsage, refusal, 0};
         query.SQL().append(request.sql);
         query.Open();
     } catch (const std::exception& e) {
@@ -145,6 +158,5 @@ ExportResult runExport(ExportRequest& request) {
         result.error =
             oneLine(QStringLiteral("Não foi possível salvar os resultados: ") + excel.LastExceptionMessage());
     }
-    database.Close();
     return result;
 }

@@ -121,7 +121,9 @@ QString usageText() {
         "                      ~/.config/quelvar-sql/aliases.ini)\n"
         "  --sql TEXTO         o comando SQL\n"
         "  --sql-file ARQUIVO  lê o comando SQL de um arquivo (UTF-8)\n"
-        "  --output ARQUIVO    a planilha a gravar; um arquivo existente só é trocado se tudo der certo\n"
+        "  --output ARQUIVO    a planilha a gravar; um arquivo existente só é trocado se tudo der certo;\n"
+        "                      um link é seguido; um dispositivo ou FIFO recebe a planilha sem ser\n"
+        "                      trocado; - grava na saída padrão\n"
         "  --user NOME         usuário do servidor (aliases POSTGRESQL); a senha vem da primeira linha\n"
         "                      da entrada padrão, ou de um prompt mascarado no terminal; senha vazia\n"
         "                      deixa o libpq usar ~/.pgpass\n"
@@ -132,8 +134,11 @@ QString usageText() {
         "  --help, -h          mostra esta ajuda\n"
         "  --version           mostra a versão\n"
         "\n"
-        "Códigos de saída: 0 salvo; 1 falha na conexão ou no comando; 2 uso incorreto;\n"
-        "3 o arquivo não pôde ser salvo.\n");
+        "Só é aceito um comando, e que apenas leia dados; o banco de dados nunca é alterado.\n"
+        "\n"
+        "Códigos de saída: 0 salvo; 1 falha na conexão ou no comando; 2 uso incorreto (também um\n"
+        "comando recusado, ou a saída sendo o banco de dados ou o arquivo de aliases); 3 o arquivo não\n"
+        "pôde ser salvo; 128 + sinal quando interrompido (o arquivo temporário é removido).\n");
 }
 
 QString versionText() {

@@ -4,13 +4,20 @@
 #include "cli/Password.h"
 #include "cli/ProgressBar.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FileName.h"
+#include "platform/core/FilesInUse.h"
+#include "platform/core/TemporaryFiles.h"
+#include "platform/engine/AliasFile.h"
 #include "platform/engine/Connector.h"
+#include "platform/spreadsheet/OutputFile.h"
 #include "platform/spreadsheet/Registration.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -32,20 +39,40 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 }
 
 QString readSqlFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("não foi possível ler %1: %2").arg(path, file.errorString());
+    QFile file;
+    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *error = QStringLiteral("não foi possível ler %1: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0) ::close(fd);
         return {};
     }
     return QString::fromUtf8(file.readAll());
 }
 
+QString messageOf(const std::exception& e) {
+    const auto* known = dynamic_cast<const Exception*>(&e);
+    return known ? known->message() : QString::fromUtf8(e.what());
+}
+
+// The database and the alias file are the two files a wrong --output would destroy beyond repair.
+QString outputInUse(const QString& output, const AliasDefinition& alias) {
+    if (sameExistingFile(output, alias.physicalPath))
+        return QStringLiteral("%1 é o banco de dados do alias %2: escolha outro arquivo de saída")
+            .arg(output, alias.name);
+    if (sameExistingFile(output, AliasFile::location()))
+        return QStringLiteral("%1 é o arquivo de aliases: escolha outro arquivo de saída").arg(output);
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    removeTemporaryFilesOnSignals();
+    // Names reach the system again byte for byte, even those that are not valid UTF-8.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << decodeFileName(argv[i]);
     const ParsedOptions parsed = parseOptions(arguments);
     const ExportOptions& options = parsed.options;
     if (!parsed.error.isEmpty()) return fail(ExitUsage, parsed.error + QStringLiteral(" (veja --help)"));
@@ -80,27 +107,28 @@ int main(int argc, char* argv[]) {
         request.sql = options.sql;
     }
 
-    // A long statement should not run only to find that the file has nowhere to go.
-    const QFileInfo target(options.output);
-    if (!QFileInfo(target.absolutePath()).isDir() || target.isDir())
-        return fail(ExitNotSaved,
-                    QStringLiteral("Não foi possível salvar os resultados: %1 não é um caminho de "
-                                   "arquivo utilizável")
-                        .arg(options.output));
-
+    AliasDefinition alias;
     try {
-        if (needsPassword(Connector::resolve(options.alias), options.user)) {
-            // From a pipe the password is the first line, so a statement may follow it on the same input.
-            if (!standardInputIsTerminal()) {
-                request.password = readStandardInputLine();
-            } else if (auto typed = promptPassword(QStringLiteral("Senha para %1: ").arg(options.alias))) {
-                request.password = *typed;
-            }
-        }
+        alias = Connector::resolve(options.alias);
     } catch (const std::exception& e) {
-        const auto* known = dynamic_cast<const Exception*>(&e);
-        return fail(ExitFailed,
-                    connectionError(options.alias, known ? known->message() : QString::fromUtf8(e.what())));
+        return fail(ExitFailed, connectionError(options.alias, messageOf(e)));
+    }
+    const QString inUse = outputInUse(options.output, alias);
+    if (!inUse.isEmpty()) return fail(ExitUsage, inUse);
+    // A long statement should not run only to find that the file has nowhere to go.
+    const QString problem = OutputFile::problemWith(options.output);
+    if (!problem.isEmpty())
+        return fail(ExitNotSaved,
+                    QStringLiteral("Não foi possível salvar os resultados: Cannot save \"%1\": %2")
+                        .arg(options.output, problem));
+
+    if (needsPassword(alias, options.user)) {
+        // From a pipe the password is the first line, so a statement may follow it on the same input.
+        if (!standardInputIsTerminal()) {
+            request.password = readStandardInputLine();
+        } else if (auto typed = promptPassword(QStringLiteral("Senha para %1: ").arg(options.alias))) {
+            request.password = *typed;
+        }
     }
 
     if (options.sqlFromStdin()) {

@@ -1,7 +1,9 @@
 #include "platform/data/TDatabase.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/FilesInUse.h"
 #include "platform/data/TSession.h"
+#include "platform/engine/AliasFile.h"
 #include "platform/engine/Connector.h"
 #include "platform/forms/LoginDialog.h"
 
@@ -34,6 +36,10 @@ void TDatabase::Open() {
     Connector::open(alias, connectionName_, userName, password);
     password.fill(QChar(0));
     alias_ = std::move(alias);
+    aliasFile_ = AliasFile::location();
+    // A save over the database or the alias file would destroy what the connection stands on.
+    markFileInUse(alias_.physicalPath);
+    markFileInUse(aliasFile_);
     connected_ = true;
 }
 
@@ -47,6 +53,8 @@ void TDatabase::Close() {
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName_);
+    releaseFileInUse(alias_.physicalPath);
+    releaseFileInUse(aliasFile_);
     connected_ = false;
 }
 

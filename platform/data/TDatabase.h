@@ -55,6 +55,7 @@ private:
     bool loginPrompt_ = true;
     bool connected_ = false;
     AliasDefinition alias_;
+    QString aliasFile_;
     TSession* session_;
     QList<TDatabaseClient*> clients_;
 };

@@ -1,12 +1,10 @@
 #include "platform/automation/OleError.h"
-#include "platform/spreadsheet/FileReplacement.h"
+#include "platform/spreadsheet/OutputFile.h"
 #include "platform/spreadsheet/Workbook.h"
 #include "platform/spreadsheet/xls/XlsWriter.h"
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
 
 #include <QDir>
-#include <QFileInfo>
-
 
 namespace {
 
@@ -14,39 +12,29 @@ namespace {
     throw EOleError(QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
 }
 
-void checkTarget(const QFileInfo& target) {
-    const QFileInfo folder(target.absolutePath());
-    if (!folder.isDir())
-        fail(target.filePath(), QStringLiteral("the folder %1 does not exist").arg(folder.filePath()));
-    if (target.isDir()) fail(target.filePath(), QStringLiteral("it is a folder"));
-    if (target.exists() && !target.isWritable())
-        fail(target.filePath(), QStringLiteral("the file is read-only"));
-}
-
 void saveXls(const WorkbookData& book, const QString& path) {
-    FileReplacement file(path);
+    OutputFile file(path);
     QString error;
-    if (!file.open(&error) || !writeXlsWorkbook(book, file.device(), &error) || !file.commit(&error))
+    if (!file.open(OutputFile::Access::Seekable, &error) || !writeXlsWorkbook(book, file.device(), &error) ||
+        !file.commit(&error))
         fail(path, error);
 }
 
 // The writer library opens files by name: it writes the temporary file by its name.
 void saveXlsx(const WorkbookData& book, const QString& path) {
-    FileReplacement file(path);
+    OutputFile file(path);
     QString error;
-    if (!file.open(&error)) fail(path, error);
-    file.device().close();
-    if (!writeXlsxWorkbook(book, file.temporaryPath(), &error) || !file.commit(&error)) fail(path, error);
+    if (!file.open(OutputFile::Access::ByName, &error) ||
+        !writeXlsxWorkbook(book, file.temporaryPath(), &error) || !file.commit(&error))
+        fail(path, error);
 }
 
 } // namespace
 
 void saveWorkbookAs(const WorkbookData& book, const QString& fileName) {
     if (fileName.trimmed().isEmpty()) throw EOleError(QStringLiteral("Cannot save: the file name is empty"));
-    const QFileInfo target(fileName);
-    checkTarget(target);
-    if (target.suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-        saveXlsx(book, target.absoluteFilePath());
+    if (fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        saveXlsx(book, fileName);
     else
-        saveXls(book, target.absoluteFilePath());
+        saveXls(book, fileName);
 }

@@ -27,7 +27,7 @@ private:
     std::vector<std::shared_ptr<WorksheetObject>> sheets_;
 };
 
-// Saves the workbook under fileName: .xlsx when the name ends so, else .xls. Writes a temporary file in
-// the same folder and renames it into place, so a failure leaves any earlier file as it was. Throws
+// Saves the workbook under fileName: .xlsx when the name ends so, else .xls; "-" is standard output.
+// OutputFile decides how the name is written, so a failure leaves any earlier file as it was. Throws
 // EOleError with the reason.
 void saveWorkbookAs(const WorkbookData& book, const QString& fileName);

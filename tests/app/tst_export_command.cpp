@@ -251,6 +251,34 @@ private slots:
         QCOMPARE(w.gridColumns(), 7); // still the pedidos result
         QCOMPARE(XlsFile::read(target).sheets.value(0).value("A3001").toDouble(), 3000.0);
     }
+
+    // The window's own database and alias file, by any name that reaches them, are never saved over.
+    void filesInUseAreNeverSavedOver_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("link"); // made beforehand, pointing at the database
+        QTest::newRow("the database") << "demo.db" << "";
+        QTest::newRow("a link to the database") << "atalho.xls" << "demo.db";
+        QTest::newRow("the alias file") << "aliases.ini" << "";
+    }
+    void filesInUseAreNeverSavedOver() {
+        QFETCH(QString, name);
+        QFETCH(QString, link);
+        Window w;
+        w.connectTo(QStringLiteral("DEMO"));
+        w.run(QStringLiteral("SELECT * FROM cidades"), Qt::Key_F2);
+        if (!link.isEmpty()) QVERIFY(QFile::link(link, w.aliases.path(name)));
+        const QByteArray database = contents(w.aliases.path(QStringLiteral("demo.db")));
+        const QByteArray aliasFile = contents(w.aliases.aliasFile());
+        w.modals.thenAnswer(typeFileName(w.aliases.path(name)));
+        QTest::mouseClick(w.form->btn1, Qt::LeftButton);
+        QCOMPARE(w.modals.boxes().size(), 2);
+        const QString text = w.modals.boxes().last().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível salvar os resultados: ")) &&
+                     text.endsWith(QStringLiteral(", in use by the open connection")),
+                 qPrintable(text));
+        QCOMPARE(contents(w.aliases.path(QStringLiteral("demo.db"))), database);
+        QCOMPARE(contents(w.aliases.aliasFile()), aliasFile);
+    }
 };
 
 QTEST_MAIN(TestExportCommand)

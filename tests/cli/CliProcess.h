@@ -9,6 +9,7 @@
 struct CliRun {
     int code = -1;
     QString out;
+    QByteArray outBytes; // standard output as written, for a workbook sent there
     QString err;
 
     QStringList errLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
@@ -27,7 +28,8 @@ inline CliRun runCli(const QStringList& arguments, const QByteArray& input = {})
         p.waitForFinished();
         return run;
     }
-    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.outBytes = p.readAllStandardOutput();
+    run.out = QString::fromUtf8(run.outBytes);
     run.err = QString::fromUtf8(p.readAllStandardError());
     if (p.exitStatus() == QProcess::NormalExit) run.code = p.exitCode();
     return run;

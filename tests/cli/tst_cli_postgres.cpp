@@ -1,6 +1,10 @@
 #include "tests/cli/CliProcess.h"
 #include "tests/support/XlsFile.h"
 
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +25,29 @@ class TestCliPostgres : public QObject {
 
     QString path(const QString& name) const { return dir_.filePath(name); }
 
+    // The server straight, beside the program: to set up and to see what a run left behind.
+    QSqlDatabase direct() const {
+        const QString name = QStringLiteral("direct");
+        if (QSqlDatabase::contains(name)) return QSqlDatabase::database(name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(stateFile("port").toInt());
+        db.setDatabaseName(QStringLiteral("quelvar"));
+        db.setUserName(QStringLiteral("quelvar_test"));
+        db.setPassword(QString::fromUtf8(password_));
+        db.open();
+        return db;
+    }
+    QString databaseState() const {
+        QSqlQuery q(direct());
+        const bool ok = q.exec(QStringLiteral("SELECT (SELECT count(*) FROM tipos) || ' ' || (SELECT "
+                                              "string_agg(tablename, ',' ORDER BY tablename) "
+                                              "FROM pg_tables WHERE schemaname = 'public') || ' ' || (SELECT "
+                                              "last_value || ' ' || is_called FROM "
+                                              "contador)"));
+        return ok && q.next() ? q.value(0).toString() : q.lastError().text();
+    }
+
 private slots:
     void initTestCase() {
         password_ = stateFile("password").toUtf8();
@@ -37,6 +64,9 @@ private slots:
         qputenv("PGPASSFILE", path(QStringLiteral("pgpass")).toUtf8());
         qunsetenv("PGPASSWORD");
         qunsetenv("PGUSER");
+        QSqlQuery q(direct());
+        QVERIFY2(q.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS contador")),
+                 qPrintable(q.lastError().text()));
     }
     void init() { QFile::remove(path(QStringLiteral("pgpass"))); }
 
@@ -101,6 +131,44 @@ private slots:
         const QByteArray typed = input.trimmed();
         QVERIFY2(typed.isEmpty() || !run.err.toUtf8().contains(typed), "the password was echoed");
         QCOMPARE(fileBytes(out), QByteArray("antigo"));
+    }
+
+    void onlyStatementsThatReadRun_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QString several = QStringLiteral("O texto tem mais de um comando SQL");
+        const QString changes = QStringLiteral("O comando altera o banco de dados");
+        const QString noRows = QStringLiteral("O comando não devolve linhas");
+        QTest::newRow("delete") << "DELETE FROM tipos" << 2 << noRows;
+        QTest::newRow("delete returning") << "DELETE FROM tipos RETURNING id" << 2 << changes;
+        QTest::newRow("a WITH that deletes")
+            << "WITH d AS (DELETE FROM tipos RETURNING id) SELECT * FROM d" << 2 << changes;
+        QTest::newRow("drop after a select") << "SELECT 1; DROP TABLE tipos" << 2 << several;
+        QTest::newRow("two selects") << "SELECT 1 AS um; SELECT 2 AS dois" << 2 << several;
+        QTest::newRow("create table as") << "CREATE TABLE copia AS SELECT * FROM tipos" << 2 << noRows;
+        // What no check sees the read-only transaction stops.
+        QTest::newRow("a sequence moved by a select")
+            << "SELECT nextval('contador')" << 1 << "cannot execute nextval() in a read-only transaction";
+        QTest::newRow("syntax error, as before") << "SELEC 1" << 1 << "syntax error at or near \"SELEC\"";
+        QTest::newRow("a select") << "SELECT id FROM tipos ORDER BY id;" << 0 << "";
+        QTest::newRow("SHOW, which has no plan") << "SHOW server_version" << 0 << "";
+    }
+    void onlyStatementsThatReadRun() {
+        QFETCH(QString, sql);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        const QString before = databaseState();
+        const QString out = path(QStringLiteral("leitura.xls"));
+        QFile::remove(out);
+        const CliRun run = runCli({"--alias", "SERVIDOR", "--sql", sql, "--output", out}, password_ + "\n");
+        QVERIFY2(run.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(run.code).arg(run.err)));
+        QCOMPARE(databaseState(), before);
+        QCOMPARE(QFileInfo::exists(out), code == 0);
+        if (code == 0) return;
+        QCOMPARE(run.errLines().size(), 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("quelvar-export: ")) && run.err.contains(message),
+                 qPrintable(run.err));
     }
 };
 

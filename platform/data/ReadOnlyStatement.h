@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// For runs that must leave the database exactly as they found it (the command-line export): nothing here
+// runs the statement.
+
+// Why the text may not run there: more than one statement, a statement that changes data or one that
+// returns no rows; an empty string when it may. Throws EDatabaseError with the engine's message when the
+// statement does not compile.
+QString readOnlyRefusal(const QSqlDatabase& db, const QString& sql);
+
+// On a PostgreSQL connection, a READ ONLY transaction that is always rolled back, so whatever the check
+// cannot see (a function that writes) fails instead of changing data. Does nothing on other engines.
+class ReadOnlyTransaction {
+public:
+    // Throws EDatabaseError when the transaction cannot begin.
+    explicit ReadOnlyTransaction(const QSqlDatabase& db);
+    ~ReadOnlyTransaction() { end(); }
+    ReadOnlyTransaction(const ReadOnlyTransaction&) = delete;
+    ReadOnlyTransaction& operator=(const ReadOnlyTransaction&) = delete;
+
+    // Rolls back now; every result on the connection must be finished first.
+    void end();
+
+private:
+    void* connection_ = nullptr;
+};

@@ -1,0 +1,330 @@
+#include "platform/spreadsheet/OutputFile.h"
+
+#include "platform/core/FileName.h"
+#include "platform/core/FilesInUse.h"
+#include "platform/core/TemporaryFiles.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr int MaxLinkHops = 40;
+// Leaves room for ".", ".", the random part and the system's 255-byte limit on one name.
+constexpr qsizetype MaxTemporaryBase = 200;
+
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return QByteArrayLiteral(".");
+    if (slash == 0) return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+QByteArray baseOf(const QByteArray& path) {
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+QByteArray randomSuffix() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray suffix(6, '\0');
+    for (char& c : suffix)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return suffix;
+}
+
+// A name is registered for removal in the same breath as it is created, so no signal falls in between.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        sigaddset(&held, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
+bool writeAll(int fd, const char* data, qsizetype size, int* errorCode) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *errorCode = n < 0 ? errno : EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DescriptorDevice::openOn(int fd, OpenMode mode) {
+    fd_ = fd;
+    struct stat st {};
+    sequential_ = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    return QIODevice::open(mode | QIODevice::Unbuffered);
+}
+
+bool DescriptorDevice::seek(qint64 position) {
+    if (sequential_ || ::lseek(fd_, off_t(position), SEEK_SET) < 0) {
+        setErrorString(systemError(sequential_ ? ESPIPE : errno));
+        return false;
+    }
+    return QIODevice::seek(position);
+}
+
+qint64 DescriptorDevice::size() const {
+    struct stat st {};
+    return !sequential_ && ::fstat(fd_, &st) == 0 ? qint64(st.st_size) : QIODevice::size();
+}
+
+qint64 DescriptorDevice::readData(char* data, qint64 maxSize) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, data, size_t(maxSize));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) setErrorString(systemError(errno));
+        return n;
+    }
+}
+
+qint64 DescriptorDevice::writeData(const char* data, qint64 size) {
+    int code = 0;
+    if (writeAll(fd_, data, size, &code)) return size;
+    setErrorString(systemError(code));
+    return -1;
+}
+
+OutputFile::OutputFile(QString target) : target_(std::move(target)) {}
+
+OutputFile::~OutputFile() {
+    if (!committed_) discardTemporary();
+    if (ownsThroughFd_) ::close(throughFd_);
+}
+
+QString OutputFile::temporaryPath() const {
+    return decodeFileName(tempPath_);
+}
+
+QString OutputFile::problemWith(const QString& target) {
+    OutputFile probe(target);
+    QString error;
+    if (!probe.plan(&error)) return error;
+    if (probe.kind_ == Kind::Through && target != QLatin1String("-") &&
+        ::access(encodeFileName(target).constData(), W_OK) != 0)
+        return systemError(errno);
+    return {};
+}
+
+bool OutputFile::plan(QString* error) {
+    if (target_ == QLatin1String("-")) {
+        kind_ = Kind::Through;
+        return true;
+    }
+    const QByteArray name = encodeFileName(target_);
+    const QString inUse = fileInUseAt(target_);
+    if (!inUse.isEmpty()) {
+        *error =
+            QStringLiteral("it is %1, in use by the open connection").arg(QDir::toNativeSeparators(inUse));
+        return false;
+    }
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            *error = QStringLiteral("it is a folder");
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            kind_ = Kind::Through;
+            return true;
+        }
+    } else if (errno != ENOENT) {
+        *error = systemError(errno);
+        return false;
+    }
+
+    // Follow the links ourselves: the rename must replace the file they lead to, not the last link.
+    QByteArray path = name;
+    for (int hops = 0;; ++hops) {
+        struct stat link {};
+        if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+        if (hops == MaxLinkHops) {
+            *error = systemError(ELOOP);
+            return false;
+        }
+        QByteArray to(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.constData(), to.data(), size_t(to.size()));
+        if (length < 0) {
+            *error = systemError(errno);
+            return false;
+        }
+        to.truncate(length);
+        path = to.startsWith('/') ? to : folderOf(path) + '/' + to;
+        // A link into /proc (/dev/stdout, /dev/fd/N) stands for a descriptor the caller handed over: the
+        // file behind it is written in place, as a redirection expects.
+        if (path.startsWith("/proc/")) {
+            kind_ = Kind::Through;
+            truncateThrough_ = true;
+            return true;
+        }
+    }
+    final_ = path;
+    const QByteArray folder = folderOf(final_);
+    struct stat folderStat {};
+    if (::stat(folder.constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) {
+        *error = QStringLiteral("the folder %1 does not exist")
+                     .arg(QDir::toNativeSeparators(decodeFileName(folder)));
+        return false;
+    }
+    if (::access(final_.constData(), F_OK) == 0 && ::access(final_.constData(), W_OK) != 0) {
+        *error = errno == EACCES ? QStringLiteral("the file is read-only") : systemError(errno);
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::createTemporary(const QByteArray& folder, int mode, bool keepName, QString* error) {
+    const QByteArray base =
+        kind_ == Kind::Replace ? baseOf(final_).left(MaxTemporaryBase) : QByteArrayLiteral("quelvar-save");
+    SignalsHeld held;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray path = folder + "/." + base + '.' + randomSuffix();
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            *error = systemError(errno);
+            return false;
+        }
+        tempFd_ = fd;
+        if (keepName) {
+            tempPath_ = path;
+            tempHandle_ = registerTemporaryFile(path);
+        } else {
+            ::unlink(path.constData());
+        }
+        return true;
+    }
+    *error = systemError(EEXIST);
+    return false;
+}
+
+bool OutputFile::open(Access access, QString* error) {
+    access_ = access;
+    if (!plan(error)) return false;
+    int deviceFd = -1;
+    if (kind_ == Kind::Replace) {
+        // The old file's data must not be readable by others while its replacement is written.
+        const bool replacing = ::access(final_.constData(), F_OK) == 0;
+        if (!createTemporary(folderOf(final_), replacing ? 0600 : 0666, true, error)) return false;
+        deviceFd = tempFd_;
+    } else {
+        if (target_ == QLatin1String("-")) {
+            throughFd_ = STDOUT_FILENO;
+        } else {
+            const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (truncateThrough_ ? O_TRUNC : 0);
+            throughFd_ = ::open(encodeFileName(target_).constData(), flags);
+            if (throughFd_ < 0) {
+                *error = systemError(errno);
+                return false;
+            }
+            ownsThroughFd_ = true;
+        }
+        if (access == Access::Sequential) {
+            deviceFd = throughFd_;
+        } else {
+            const QByteArray folder = encodeFileName(QDir::tempPath());
+            if (!createTemporary(folder, 0600, access == Access::ByName, error)) return false;
+            deviceFd = tempFd_;
+        }
+    }
+    return device_.openOn(deviceFd, QIODevice::ReadWrite);
+}
+
+bool OutputFile::copyThrough(QString* error) {
+    if (::lseek(tempFd_, 0, SEEK_SET) != 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(tempFd_, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = systemError(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        int code = 0;
+        if (!writeAll(throughFd_, buffer.constData(), n, &code)) {
+            *error = systemError(code);
+            return false;
+        }
+    }
+}
+
+bool OutputFile::commit(QString* error) {
+    device_.close();
+    if (kind_ == Kind::Through) {
+        if (access_ != Access::Sequential && !copyThrough(error)) return false;
+        if (ownsThroughFd_) {
+            ownsThroughFd_ = false;
+            if (::close(throughFd_) != 0 && errno != EINTR) {
+                *error = systemError(errno);
+                return false;
+            }
+        }
+        discardTemporary();
+        committed_ = true;
+        return true;
+    }
+
+    struct stat old {};
+    const bool replacing = ::stat(final_.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    // When a file is replaced its new data is on disk before the rename, so a crash cannot trade the old
+    // file for an empty one.
+    if (replacing && (::fdatasync(tempFd_) != 0 || ::fchmod(tempFd_, old.st_mode & 07777) != 0)) {
+        *error = systemError(errno);
+        return false;
+    }
+    const int fd = std::exchange(tempFd_, -1);
+    if (::close(fd) != 0 && errno != EINTR) {
+        *error = systemError(errno);
+        return false;
+    }
+    if (std::rename(tempPath_.constData(), final_.constData()) != 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    forgetTemporaryFile(std::exchange(tempHandle_, -1));
+    tempPath_.clear();
+    committed_ = true;
+    return true;
+}
+
+void OutputFile::discardTemporary() {
+    device_.close();
+    if (tempFd_ >= 0) ::close(std::exchange(tempFd_, -1));
+    if (!tempPath_.isEmpty()) ::unlink(tempPath_.constData());
+    forgetTemporaryFile(std::exchange(tempHandle_, -1));
+    tempPath_.clear();
+}
