@@ -109,6 +109,36 @@ private slots:
                  qPrintable(box.text));
     }
 
+    // One bad entry leaves the good ones listed; it is reported once, and refused with that same text.
+    void badAliasEntriesAreSetAside() {
+        Window w(QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n[RUIM]\nTYPE=DBASE\n[%1]\nTYPE=STANDARD\n"
+                                "PATH=demo.db\n[ZETA]\nTYPE=STANDARD\nPATH=demo.db\n")
+                     .arg(QString(32, QLatin1Char('N'))));
+        QStringList items;
+        for (int i = 0; i < w.form->AliasCombo->count(); ++i) items << w.form->AliasCombo->itemText(i);
+        QCOMPARE(items, (QStringList{"DEMO", "ZETA"}));
+        QCOMPARE(w.modals.boxes().size(), 1);
+        const QStringList reported = w.modals.boxes().first().text.split(QLatin1Char('\n'));
+        QCOMPARE(reported.size(), 2);
+        QVERIFY2(reported[0].contains(w.aliases.aliasFile() + QStringLiteral(", linha 4")), qPrintable(reported[0]));
+        QVERIFY2(reported[1].contains(QStringLiteral("linha 6")), qPrintable(reported[1]));
+
+        w.modals.clear();
+        w.connectTo(QStringLiteral("RUIM"));
+        QCOMPARE(w.modals.texts(), QStringLiteral("Erro: ") + ConnectError + "RUIM" + CR + reported[0]);
+        w.modals.clear();
+        w.connectTo(QStringLiteral("ZETA"));
+        QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
+
+        // Without the file, the message says so and where it was looked for.
+        QTest::mouseClick(w.form->Button1, Qt::LeftButton); // Desconectar
+        const QString none = w.aliases.path(QStringLiteral("nenhum.ini"));
+        qputenv("QUELVAR_ALIASES", none.toUtf8());
+        w.connectTo(QStringLiteral("DEMO"));
+        QCOMPARE(w.modals.texts(),
+                 QStringLiteral("Erro: ") + ConnectError + "DEMO" + CR + "Arquivo de aliases não encontrado: " + none);
+    }
+
     void connectWithEmptyAliasOnlyWarns() {
         Window w;
         w.connectTo(QString());
