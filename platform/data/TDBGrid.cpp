@@ -4,7 +4,11 @@
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QStyle>
+#include <QScopeGuard>
+#include <limits>
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(columns_, this)) {
     setModel(model_);
@@ -66,12 +70,31 @@ void TDBGrid::rebuild() {
     model_->endRebuild(dataSet ? visibleRowCapacity() : 0);
     for (int i = 0; i < columns_.Count(); ++i)
         setColumnHidden(i, false);
+    if (dataSet) fitColumns();
     if (dataSet && !dataSet->ControlsDisabled()) followCurrentRow();
 }
 
 qint64 TDBGrid::visibleRowCapacity() const {
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
     return std::max<qint64>(32, viewport()->height() / rowHeight + 2);
+}
+
+void TDBGrid::fitColumns() {
+    const QFontMetrics cells = fontMetrics();
+    const QFontMetrics titles(horizontalHeader()->font());
+    const int charWidth = std::max(cells.averageCharWidth(), cells.horizontalAdvance(QLatin1Char('0')));
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2 * charWidth / 3 + 4;
+    const int cap = MaxColumnChars * charWidth;
+    for (int i = 0; i < columns_.Count(); ++i) {
+        const TColumn* column = columns_.Items(i);
+        const TField* field = column->Field();
+        // The declared width, and the first rows for what only the values can tell.
+        int content = field ? field->DisplayWidth() * charWidth : 0;
+        for (int row = 0; field && row < model_->rowCount() && content < cap; ++row)
+            content = std::max(content, cells.horizontalAdvance(dataSet_->DisplayTextAt(row, field)));
+        const int title = titles.horizontalAdvance(column->TitleCaption());
+        setColumnWidth(i, std::max(std::min(content, cap), title) + padding);
+    }
 }
 
 void TDBGrid::columnChanged(int index) {
@@ -113,4 +136,16 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
         dataSet_->SetRecNo(current.row() + 1);
         following_ = false;
     }
+}
+
+QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    // The view knows only the rows read so far: going to the end reads the rest first, as the data set's
+    // Last does, so Ctrl+End lands on the last row of the result and not of the rows scrolled past.
+    const bool toLastRow = cursorAction == MoveEnd && (modifiers & Qt::ControlModifier);
+    if (toLastRow && model_->canFetchMore(QModelIndex())) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        model_->ensureRows(std::numeric_limits<qint64>::max());
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
 }

@@ -377,8 +377,8 @@ private slots:
               Qt::Key_F2);
         QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
         QVERIFY(w.form->qryExecuta->FetchedCount() < 5000);
+        // Paging reads on a batch at a time (Ctrl+End reads the rest, as Last does: the grid's tests pin it).
         QTest::keyClick(w.form->DBGrid1, Qt::Key_PageDown);
-        QTest::keyClick(w.form->DBGrid1, Qt::Key_End, Qt::ControlModifier);
         QVERIFY(w.form->qryExecuta->FetchedCount() < 100000);
         QCOMPARE(w.cell(0, 1), QStringLiteral("linha 1"));
 
