@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <new>
 
 namespace {
 const QChar CR(13);
@@ -297,6 +298,34 @@ private slots:
         // Once per key press, however far the key travels up.
         w.run(QStringLiteral("UPDATE produtos SET peso = peso + 1 WHERE id = 1"), Qt::Key_F3);
         QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT peso FROM produtos WHERE id = 1")).toDouble(), 1.5);
+    }
+
+    // Qt builds each new key event where the last one was; every press must still run once.
+    void pressesAtOneAddressEachRun_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("editor") << "Memo1";
+        QTest::newRow("grid") << "DBGrid1";
+        QTest::newRow("alias box") << "AliasCombo";
+    }
+    void pressesAtOneAddressEachRun() {
+        QFETCH(QString, focus);
+        Window w;
+        w.connectTo(QStringLiteral("DEMO"));
+        w.form->Memo1->setPlainText(QStringLiteral("INSERT INTO cidades (nome, estado) VALUES ('Teste', 'TS')"));
+        w.form->findChild<QWidget*>(focus)->setFocus();
+        QWidget* receiver = QApplication::focusWidget();
+        alignas(QKeyEvent) unsigned char slot[sizeof(QKeyEvent)];
+        const auto press = [&](Qt::Key key) {
+            auto* event = new (slot) QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(receiver, event);
+            event->~QKeyEvent();
+        };
+        // A key the control takes, then F3 twice: each F3 runs, once.
+        press(Qt::Key_End);
+        press(Qt::Key_F3);
+        press(Qt::Key_F3);
+        QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
+        QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT count(*) FROM cidades WHERE estado = 'TS'")).toInt(), 2);
     }
 
     void failuresGoToTheReport_data() {
