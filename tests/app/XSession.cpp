@@ -14,7 +14,10 @@ XSession::XSession() {
     server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                            QStringLiteral("-screen"), QStringLiteral("0"),
                                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                           QStringLiteral("tcp")});
+                                           QStringLiteral("tcp"),
+                                           // Each test's program is the only client: without this the server
+                                           // resets as it quits, and the next one may knock during the reset.
+                                           QStringLiteral("-noreset")});
     if (!server_.waitForStarted(ToolTimeoutMs)) {
         error_ = QStringLiteral("Xvfb did not start: ") + server_.errorString();
         return;
@@ -62,7 +65,7 @@ bool XSession::startProgram(const QString& folder) {
         error_ = QStringLiteral("quelvar-sql did not start: ") + program_->errorString();
         return false;
     }
-    return waitForWindow(QStringLiteral("Quelvar SQL")) != 0;
+    return waitForWindow(QStringLiteral("Quelvar SQL"), 60000) != 0;
 }
 
 void XSession::stopProgram() {

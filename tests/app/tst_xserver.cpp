@@ -37,28 +37,24 @@ class TestXServer : public QObject {
     qulonglong window = 0;
 
     // A fresh program over its own copy of the demo database, connected to DEMO by typing and clicking.
-    void startConnected() {
-        QVERIFY2(x->startProgram(files->path(QString())), qPrintable(x->error()));
+    bool startConnected() {
+        if (!x->startProgram(files->path(QString()))) return false;
         window = x->waitForWindow(MainTitle);
-        QVERIFY2(window, qPrintable(x->error()));
-        QVERIFY(x->click(window, focusPoint(QStringLiteral("alias box")).x(), 28));
-        QVERIFY(x->type(QStringLiteral("DEMO")));
-        QVERIFY(x->click(window, ConnectButton.x(), ConnectButton.y()));
+        const QPoint alias = focusPoint(QStringLiteral("alias box"));
+        return window && x->click(window, alias.x(), alias.y()) && x->type(QStringLiteral("DEMO")) &&
+               x->click(window, ConnectButton.x(), ConnectButton.y());
     }
 
-    void typeStatement(const QString& sql) {
+    // Replaces the editor's text by typing.
+    bool typeStatement(const QString& sql) {
         const QPoint editor = focusPoint(QStringLiteral("editor"));
-        QVERIFY(x->click(window, editor.x(), editor.y()));
-        QVERIFY(x->key(QStringLiteral("ctrl+a")));
-        QVERIFY(x->type(sql));
+        return x->click(window, editor.x(), editor.y()) && x->key(QStringLiteral("ctrl+a")) && x->type(sql);
     }
 
-    void focusAndPress(const QString& control, const QString& chord) {
-        if (control != QLatin1String("editor")) {
-            const QPoint at = focusPoint(control);
-            QVERIFY(x->click(window, at.x(), at.y()));
-        }
-        QVERIFY(x->key(chord));
+    bool focusAndPress(const QString& control, const QString& chord) {
+        const QPoint at = focusPoint(control);
+        if (control != QLatin1String("editor") && !x->click(window, at.x(), at.y())) return false;
+        return x->key(chord);
     }
 
     // "Salvar Resultados", a name typed over the proposed one, Return; the written file.
@@ -110,9 +106,9 @@ private slots:
     void f2ShowsTheRows() {
         QFETCH(QString, control);
         QFETCH(QString, chord);
-        startConnected();
-        typeStatement(Select);
-        focusAndPress(control, chord);
+        QVERIFY2(startConnected(), qPrintable(x->error()));
+        QVERIFY2(typeStatement(Select), qPrintable(x->error()));
+        QVERIFY2(focusAndPress(control, chord), qPrintable(x->error()));
         const QString written = saveResults(QStringLiteral("resultado"));
         QVERIFY2(QFileInfo::exists(written), "no file: the press ran nothing, so there were no rows to save");
         const XlsFile file = XlsFile::read(written);
@@ -140,9 +136,9 @@ private slots:
     void f3RunsOnce() {
         QFETCH(QString, control);
         QFETCH(QString, chord);
-        startConnected();
-        typeStatement(Insert);
-        focusAndPress(control, chord);
+        QVERIFY2(startConnected(), qPrintable(x->error()));
+        QVERIFY2(typeStatement(Insert), qPrintable(x->error()));
+        QVERIFY2(focusAndPress(control, chord), qPrintable(x->error()));
         QVERIFY2(XSession::waitFor([&] { return insertedRows() > 0; }, 10000),
                  "the statement did not run: the press was lost");
         // A second run would follow within the same key delivery; give it a moment to show.
@@ -152,8 +148,8 @@ private slots:
 
     // Each press of a series runs once, however Qt places the events it builds.
     void everyPressOfASeriesRuns() {
-        startConnected();
-        typeStatement(Insert);
+        QVERIFY2(startConnected(), qPrintable(x->error()));
+        QVERIFY2(typeStatement(Insert), qPrintable(x->error()));
         for (int press = 1; press <= 3; ++press) QVERIFY(x->key(QStringLiteral("F3")));
         QVERIFY(XSession::waitFor([&] { return insertedRows() >= 3; }, 10000));
         QTest::qWait(300);
@@ -162,22 +158,22 @@ private slots:
 
     // The standard error box answers Return, and the window takes keys again afterwards.
     void errorBoxClosesWithReturn() {
-        startConnected();
-        typeStatement(QStringLiteral("select * from nao_existe"));
+        QVERIFY2(startConnected(), qPrintable(x->error()));
+        QVERIFY2(typeStatement(QStringLiteral("select * from nao_existe")), qPrintable(x->error()));
         QVERIFY(x->key(QStringLiteral("F2")));
         QVERIFY2(x->waitForWindow(QStringLiteral("Quelvar-sql")), qPrintable(x->error()));
         QVERIFY(x->key(QStringLiteral("Return")));
         QVERIFY2(x->waitUntilGone(QStringLiteral("Quelvar-sql")), qPrintable(x->error()));
 
-        typeStatement(Insert);
+        QVERIFY2(typeStatement(Insert), qPrintable(x->error()));
         QVERIFY(x->key(QStringLiteral("F3")));
         QVERIFY(XSession::waitFor([&] { return insertedRows() > 0; }, 10000));
     }
 
     // Saving without a new name keeps the proposed one and its extension.
     void saveDialogProposesArquivo() {
-        startConnected();
-        typeStatement(Select);
+        QVERIFY2(startConnected(), qPrintable(x->error()));
+        QVERIFY2(typeStatement(Select), qPrintable(x->error()));
         QVERIFY(x->key(QStringLiteral("F2")));
         QVERIFY(x->click(window, SaveButton.x(), SaveButton.y()));
         QVERIFY2(x->waitForWindow(SaveTitle), qPrintable(x->error()));
