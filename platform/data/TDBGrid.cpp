@@ -79,17 +79,26 @@ qint64 TDBGrid::visibleRowCapacity() const {
     return std::max<qint64>(32, viewport()->height() / rowHeight + 2);
 }
 
+namespace {
+bool isDeclaredText(TFieldType type) {
+    return type == ftString || type == ftFixedChar || type == ftWideString;
+}
+} // namespace
+
 void TDBGrid::fitColumns() {
     const QFontMetrics cells = fontMetrics();
     const QFontMetrics titles(horizontalHeader()->font());
-    const int charWidth = std::max(cells.averageCharWidth(), cells.horizontalAdvance(QLatin1Char('0')));
-    const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2 * charWidth / 3 + 4;
-    const int cap = MaxColumnChars * charWidth;
+    // Declared texts are measured in average letters; dates and numbers in digits, which are wider.
+    const int letter = std::max(1, cells.averageCharWidth());
+    const int digit = std::max(letter, cells.horizontalAdvance(QLatin1Char('0')));
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2 * digit / 3 + 4;
+    const int cap = MaxColumnChars * letter;
     for (int i = 0; i < columns_.Count(); ++i) {
         const TColumn* column = columns_.Items(i);
         const TField* field = column->Field();
         // The declared width, and the first rows for what only the values can tell.
-        int content = field ? field->DisplayWidth() * charWidth : 0;
+        int content = 0;
+        if (field) content = field->DisplayWidth() * (isDeclaredText(field->DataType()) ? letter : digit);
         for (int row = 0; field && row < model_->rowCount() && content < cap; ++row)
             content = std::max(content, cells.horizontalAdvance(dataSet_->DisplayTextAt(row, field)));
         const int title = titles.horizontalAdvance(column->TitleCaption());

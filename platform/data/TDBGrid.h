@@ -47,5 +47,5 @@ private:
 
 public:
     // No column grows wider than this many characters, however long its declared text.
-    static constexpr int MaxColumnChars = 48;
+    static constexpr int MaxColumnChars = 32;
 };

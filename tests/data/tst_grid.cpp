@@ -250,12 +250,12 @@ void GridTest::columnsShowWholeValues() {
     }
     // The declared size counts, not only the values read: a 20-character name fits whole.
     const int nome = db_->query.FieldByName(QStringLiteral("nome"))->Index();
-    QVERIFY(grid_->columnWidth(nome) > cells.horizontalAdvance(QString(20, QLatin1Char('a'))));
+    QVERIFY(grid_->columnWidth(nome) >= 20 * cells.averageCharWidth());
 
     // A long declared text stops at the cap; a long title still fits.
     db_->open(QStringLiteral("SELECT * FROM longa"));
     const int charWidth = std::max(cells.averageCharWidth(), cells.horizontalAdvance(QLatin1Char('0')));
-    QVERIFY2(grid_->columnWidth(0) < (TDBGrid::MaxColumnChars + 4) * charWidth,
+    QVERIFY2(grid_->columnWidth(0) < (TDBGrid::MaxColumnChars + 2) * charWidth,
              qPrintable(QString::number(grid_->columnWidth(0))));
     QVERIFY(titles.horizontalAdvance(QStringLiteral("identificador_do_registro_no_sistema")) < grid_->columnWidth(1));
 }
