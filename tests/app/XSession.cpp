@@ -53,7 +53,7 @@ QProcessEnvironment XSession::environment() const {
     return env;
 }
 
-bool XSession::startProgram(const QString& folder) {
+bool XSession::startProgram(const QString& folder, const QString& firstWindow) {
     program_ = std::make_unique<QProcess>();
     QProcessEnvironment env = environment();
     env.insert(QStringLiteral("QUELVAR_ALIASES"), QDir(folder).filePath(QStringLiteral("aliases.ini")));
@@ -65,7 +65,7 @@ bool XSession::startProgram(const QString& folder) {
         error_ = QStringLiteral("quelvar-sql did not start: ") + program_->errorString();
         return false;
     }
-    return waitForWindow(QStringLiteral("Quelvar SQL"), 60000) != 0;
+    return waitForWindow(firstWindow, 60000) != 0;
 }
 
 void XSession::stopProgram() {

@@ -19,8 +19,9 @@ public:
     const QString& error() const { return error_; }
     const QString& display() const { return display_; }
 
-    // Starts quelvar-sql in the folder, reading the alias file there; true once its window is on screen.
-    bool startProgram(const QString& folder);
+    // Starts quelvar-sql in the folder, reading the alias file there; true once a window of that title
+    // (its main window, unless a box comes first) is on screen.
+    bool startProgram(const QString& folder, const QString& firstWindow = QStringLiteral("Quelvar SQL"));
     void stopProgram();
     QString programOutput();
 

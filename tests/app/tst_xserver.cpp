@@ -170,6 +170,25 @@ private slots:
         QVERIFY(XSession::waitFor([&] { return insertedRows() > 0; }, 10000));
     }
 
+    // A bad alias entry is reported once as the window opens, and the good ones still connect.
+    void badAliasEntryReportedOnce() {
+        files->write(QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n[RUIM]\nTYPE=DBASE\n"));
+        // The report comes while the window is being shown, before it is on screen.
+        QVERIFY2(x->startProgram(files->path(QString()), QStringLiteral("Quelvar-sql")), qPrintable(x->error()));
+        QVERIFY(x->key(QStringLiteral("Return")));
+        QVERIFY2(x->waitUntilGone(QStringLiteral("Quelvar-sql")), qPrintable(x->error()));
+        QVERIFY2(!x->waitForWindow(QStringLiteral("Quelvar-sql"), 1500), "the report came twice");
+
+        window = x->waitForWindow(MainTitle);
+        QVERIFY2(window, qPrintable(x->error()));
+        const QPoint alias = focusPoint(QStringLiteral("alias box"));
+        QVERIFY(x->click(window, alias.x(), alias.y()) && x->type(QStringLiteral("DEMO")) &&
+                x->click(window, ConnectButton.x(), ConnectButton.y()));
+        QVERIFY2(typeStatement(Insert), qPrintable(x->error()));
+        QVERIFY(x->key(QStringLiteral("F3")));
+        QVERIFY(XSession::waitFor([&] { return insertedRows() == 1; }, 10000));
+    }
+
     // Saving without a new name keeps the proposed one and its extension.
     void saveDialogProposesArquivo() {
         QVERIFY2(startConnected(), qPrintable(x->error()));
