@@ -67,8 +67,8 @@ SqliteRowSource::SqliteRowSource(sqlite3* db, sqlite3_stmt* statement) : db_(db)
     for (int i = 0; i < count; ++i) {
         const char* declared = sqlite3_column_decltype(statement_, i);
         const QByteArrayView declaration = declared ? QByteArrayView(declared) : QByteArrayView();
-        columns_.append({QString::fromUtf8(sqlite3_column_name(statement_, i)), fieldTypeFromDeclaration(declaration),
-                         sizeFromDeclaration(declaration)});
+        columns_.append({QString::fromUtf8(sqlite3_column_name(statement_, i)),
+                         fieldTypeFromDeclaration(declaration), sizeFromDeclaration(declaration)});
     }
 }
 

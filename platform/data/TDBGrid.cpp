@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QStyle>
 #include <QScopeGuard>
+#include <QStyle>
 #include <limits>
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(columns_, this)) {

@@ -36,7 +36,8 @@ void finish(const QString& path, const QString& folder, Section& section, QList<
     AliasDefinition& a = section.alias;
     a.driverType = a.parameter(QStringLiteral("TYPE"));
     if (a.driverType.isEmpty())
-        setAside(path, section, section.line, QStringLiteral("o alias '%1' não tem a chave TYPE").arg(a.name));
+        setAside(path, section, section.line,
+                 QStringLiteral("o alias '%1' não tem a chave TYPE").arg(a.name));
     else if (!isKnownDriverType(a.driverType))
         setAside(path, section, section.line,
                  QStringLiteral("tipo de driver desconhecido '%1' no alias '%2'").arg(a.driverType, a.name));
@@ -44,7 +45,8 @@ void finish(const QString& path, const QString& folder, Section& section, QList<
     if (a.driverType == QLatin1String(DriverStandard)) {
         const QString p = a.parameter(QStringLiteral("PATH"));
         if (p.isEmpty())
-            setAside(path, section, section.line, QStringLiteral("o alias '%1' não tem a chave PATH").arg(a.name));
+            setAside(path, section, section.line,
+                     QStringLiteral("o alias '%1' não tem a chave PATH").arg(a.name));
         a.physicalPath = QDir::cleanPath(QDir(folder).absoluteFilePath(p));
     } else {
         a.physicalPath = a.parameter(QStringLiteral("SERVER NAME"));
@@ -154,6 +156,7 @@ std::optional<AliasProblem> AliasFile::findProblem(const QString& name) const {
 
 QString AliasFile::problemText() const {
     QStringList lines;
-    for (const AliasProblem& p : problems_) lines << p.message;
+    for (const AliasProblem& p : problems_)
+        lines << p.message;
     return lines.join(QLatin1Char('\n'));
 }

@@ -22,8 +22,8 @@ public:
     // QUELVAR_ALIASES if set, else $XDG_CONFIG_HOME/quelvar-sql/aliases.ini.
     static QString location();
 
-    // Reads the file at location(); a missing file holds no aliases. Throws EDatabaseError naming file and line
-    // when the file is not INI text.
+    // Reads the file at location(); a missing file holds no aliases. Throws EDatabaseError naming file and
+    // line when the file is not INI text.
     static AliasFile load();
     static AliasFile load(const QString& path);
     // Parses text as if read from path (relative PATH keys resolve against path's folder).

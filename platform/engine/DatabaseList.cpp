@@ -1,7 +1,7 @@
 #include "platform/engine/DatabaseList.h"
 
-#include "platform/engine/AliasFile.h"
 #include "platform/core/Exception.h"
+#include "platform/engine/AliasFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,13 +11,13 @@ const int ToolTimeoutMs = 20000;
 XSession::XSession() {
     // The server picks a free display and says which on the descriptor: several sessions may run at once.
     server_.setProcessChannelMode(QProcess::SeparateChannels);
-    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                           QStringLiteral("-screen"), QStringLiteral("0"),
-                                           QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                           QStringLiteral("tcp"),
-                                           // Each test's program is the only client: without this the server
-                                           // resets as it quits, and the next one may knock during the reset.
-                                           QStringLiteral("-noreset")});
+    server_.start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp"),
+                   // Each test's program is the only client: without this the server
+                   // resets as it quits, and the next one may knock during the reset.
+                   QStringLiteral("-noreset")});
     if (!server_.waitForStarted(ToolTimeoutMs)) {
         error_ = QStringLiteral("Xvfb did not start: ") + server_.errorString();
         return;
@@ -29,7 +29,8 @@ XSession::XSession() {
         number += server_.readAllStandardOutput();
     }
     if (!number.contains('\n')) {
-        error_ = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(server_.readAllStandardError());
+        error_ =
+            QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(server_.readAllStandardError());
         return;
     }
     display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
@@ -109,7 +110,8 @@ qulonglong XSession::waitForWindow(const QString& title, int timeoutMs) {
         [&] {
             QString out;
             // search fails while nothing matches; that is the waiting, not an error.
-            if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern},
+            if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          pattern},
                          &out))
                 return false;
             found = out.split(u'\n', Qt::SkipEmptyParts).value(0).toULongLong();
@@ -124,8 +126,8 @@ bool XSession::waitUntilGone(const QString& title, int timeoutMs) {
     const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
     const bool gone = waitFor(
         [&] {
-            return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                             pattern});
+            return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--name"), pattern});
         },
         timeoutMs);
     if (!gone) error_ = QStringLiteral("the window \"%1\" stayed").arg(title);
@@ -142,7 +144,9 @@ bool XSession::type(const QString& text) {
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
-bool XSession::key(const QString& chord) { return xdotool({QStringLiteral("key"), chord}); }
+bool XSession::key(const QString& chord) {
+    return xdotool({QStringLiteral("key"), chord});
+}
 
 bool XSession::screenshot(const QString& path) {
     QProcess grab;

@@ -112,16 +112,19 @@ private slots:
 
     // One bad entry leaves the good ones listed; it is reported once, and refused with that same text.
     void badAliasEntriesAreSetAside() {
-        Window w(QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n[RUIM]\nTYPE=DBASE\n[%1]\nTYPE=STANDARD\n"
-                                "PATH=demo.db\n[ZETA]\nTYPE=STANDARD\nPATH=demo.db\n")
-                     .arg(QString(32, QLatin1Char('N'))));
+        Window w(
+            QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n[RUIM]\nTYPE=DBASE\n[%1]\nTYPE=STANDARD\n"
+                           "PATH=demo.db\n[ZETA]\nTYPE=STANDARD\nPATH=demo.db\n")
+                .arg(QString(32, QLatin1Char('N'))));
         QStringList items;
-        for (int i = 0; i < w.form->AliasCombo->count(); ++i) items << w.form->AliasCombo->itemText(i);
+        for (int i = 0; i < w.form->AliasCombo->count(); ++i)
+            items << w.form->AliasCombo->itemText(i);
         QCOMPARE(items, (QStringList{"DEMO", "ZETA"}));
         QCOMPARE(w.modals.boxes().size(), 1);
         const QStringList reported = w.modals.boxes().first().text.split(QLatin1Char('\n'));
         QCOMPARE(reported.size(), 2);
-        QVERIFY2(reported[0].contains(w.aliases.aliasFile() + QStringLiteral(", linha 4")), qPrintable(reported[0]));
+        QVERIFY2(reported[0].contains(w.aliases.aliasFile() + QStringLiteral(", linha 4")),
+                 qPrintable(reported[0]));
         QVERIFY2(reported[1].contains(QStringLiteral("linha 6")), qPrintable(reported[1]));
 
         w.modals.clear();
@@ -136,8 +139,8 @@ private slots:
         const QString none = w.aliases.path(QStringLiteral("nenhum.ini"));
         qputenv("QUELVAR_ALIASES", none.toUtf8());
         w.connectTo(QStringLiteral("DEMO"));
-        QCOMPARE(w.modals.texts(),
-                 QStringLiteral("Erro: ") + ConnectError + "DEMO" + CR + "Arquivo de aliases não encontrado: " + none);
+        QCOMPARE(w.modals.texts(), QStringLiteral("Erro: ") + ConnectError + "DEMO" + CR +
+                                       "Arquivo de aliases não encontrado: " + none);
     }
 
     void connectWithEmptyAliasOnlyWarns() {
@@ -311,7 +314,8 @@ private slots:
         QFETCH(QString, focus);
         Window w;
         w.connectTo(QStringLiteral("DEMO"));
-        w.form->Memo1->setPlainText(QStringLiteral("INSERT INTO cidades (nome, estado) VALUES ('Teste', 'TS')"));
+        w.form->Memo1->setPlainText(
+            QStringLiteral("INSERT INTO cidades (nome, estado) VALUES ('Teste', 'TS')"));
         w.form->findChild<QWidget*>(focus)->setFocus();
         QWidget* receiver = QApplication::focusWidget();
         alignas(QKeyEvent) unsigned char slot[sizeof(QKeyEvent)];
@@ -325,7 +329,8 @@ private slots:
         press(Qt::Key_F3);
         press(Qt::Key_F3);
         QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
-        QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT count(*) FROM cidades WHERE estado = 'TS'")).toInt(), 2);
+        QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT count(*) FROM cidades WHERE estado = 'TS'")).toInt(),
+                 2);
     }
 
     void failuresGoToTheReport_data() {

@@ -94,12 +94,18 @@ private slots:
     void f2ShowsTheRows_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("chord");
-        QTest::newRow("F2 in the editor") << "editor" << "F2";
-        QTest::newRow("Ctrl+F2 in the editor") << "editor" << "ctrl+F2";
-        QTest::newRow("Shift+F2 in the editor") << "editor" << "shift+F2";
-        QTest::newRow("Alt+F2 in the editor") << "editor" << "alt+F2";
-        QTest::newRow("F2 in the grid") << "grid" << "F2";
-        QTest::newRow("F2 in the alias box") << "alias box" << "F2";
+        QTest::newRow("F2 in the editor") << "editor"
+                                          << "F2";
+        QTest::newRow("Ctrl+F2 in the editor") << "editor"
+                                               << "ctrl+F2";
+        QTest::newRow("Shift+F2 in the editor") << "editor"
+                                                << "shift+F2";
+        QTest::newRow("Alt+F2 in the editor") << "editor"
+                                              << "alt+F2";
+        QTest::newRow("F2 in the grid") << "grid"
+                                        << "F2";
+        QTest::newRow("F2 in the alias box") << "alias box"
+                                             << "F2";
     }
 
     // One press after typing shows the rows: the saved file holds them under their titles.
@@ -125,11 +131,16 @@ private slots:
     void f3RunsOnce_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("chord");
-        QTest::newRow("F3 in the editor") << "editor" << "F3";
-        QTest::newRow("Ctrl+F3 in the editor") << "editor" << "ctrl+F3";
-        QTest::newRow("Shift+F3 in the editor") << "editor" << "shift+F3";
-        QTest::newRow("F3 in the grid") << "grid" << "F3";
-        QTest::newRow("F3 in the alias box") << "alias box" << "F3";
+        QTest::newRow("F3 in the editor") << "editor"
+                                          << "F3";
+        QTest::newRow("Ctrl+F3 in the editor") << "editor"
+                                               << "ctrl+F3";
+        QTest::newRow("Shift+F3 in the editor") << "editor"
+                                                << "shift+F3";
+        QTest::newRow("F3 in the grid") << "grid"
+                                        << "F3";
+        QTest::newRow("F3 in the alias box") << "alias box"
+                                             << "F3";
     }
 
     // A typed change and one press: the change is in the database file, made exactly once.
@@ -150,7 +161,8 @@ private slots:
     void everyPressOfASeriesRuns() {
         QVERIFY2(startConnected(), qPrintable(x->error()));
         QVERIFY2(typeStatement(Insert), qPrintable(x->error()));
-        for (int press = 1; press <= 3; ++press) QVERIFY(x->key(QStringLiteral("F3")));
+        for (int press = 1; press <= 3; ++press)
+            QVERIFY(x->key(QStringLiteral("F3")));
         QVERIFY(XSession::waitFor([&] { return insertedRows() >= 3; }, 10000));
         QTest::qWait(300);
         QCOMPARE(insertedRows(), 3);
@@ -174,7 +186,8 @@ private slots:
     void badAliasEntryReportedOnce() {
         files->write(QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n[RUIM]\nTYPE=DBASE\n"));
         // The report comes while the window is being shown, before it is on screen.
-        QVERIFY2(x->startProgram(files->path(QString()), QStringLiteral("Quelvar-sql")), qPrintable(x->error()));
+        QVERIFY2(x->startProgram(files->path(QString()), QStringLiteral("Quelvar-sql")),
+                 qPrintable(x->error()));
         QVERIFY(x->key(QStringLiteral("Return")));
         QVERIFY2(x->waitUntilGone(QStringLiteral("Quelvar-sql")), qPrintable(x->error()));
         QVERIFY2(!x->waitForWindow(QStringLiteral("Quelvar-sql"), 1500), "the report came twice");

@@ -223,7 +223,8 @@ void GridTest::ctrlEndGoesToTheLastRow() {
     grid_->setFocus();
     QTest::keyClick(grid_.get(), Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(grid_->currentIndex().row(), 49999);
-    QCOMPARE(grid_->model()->index(grid_->currentIndex().row(), 0).data().toString(), QStringLiteral("50000"));
+    QCOMPARE(grid_->model()->index(grid_->currentIndex().row(), 0).data().toString(),
+             QStringLiteral("50000"));
     QCOMPARE(db_->query.RecNo(), 50000);
     QVERIFY(!QApplication::overrideCursor());
 
@@ -257,5 +258,6 @@ void GridTest::columnsShowWholeValues() {
     const int charWidth = std::max(cells.averageCharWidth(), cells.horizontalAdvance(QLatin1Char('0')));
     QVERIFY2(grid_->columnWidth(0) < (TDBGrid::MaxColumnChars + 2) * charWidth,
              qPrintable(QString::number(grid_->columnWidth(0))));
-    QVERIFY(titles.horizontalAdvance(QStringLiteral("identificador_do_registro_no_sistema")) < grid_->columnWidth(1));
+    QVERIFY(titles.horizontalAdvance(QStringLiteral("identificador_do_registro_no_sistema")) <
+            grid_->columnWidth(1));
 }

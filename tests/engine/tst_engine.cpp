@@ -73,31 +73,39 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("fragment");
         const QString longName(32, QLatin1Char('N'));
-        QTest::newRow("unknown driver type") << "[B]\nTYPE=PARADOX\nPATH=x\n" << "B" << 4 << "PARADOX";
-        QTest::newRow("missing type") << "[B]\n\nPATH=x\n" << "B" << 4 << "TYPE";
-        QTest::newRow("password key") << "[B]\nTYPE=POSTGRESQL\nPASSWORD=secret\n" << "B" << 6 << "PASSWORD";
-        QTest::newRow("name of 32 characters") << "[" + longName + "]\nTYPE=STANDARD\nPATH=x\n" << longName << 4
-                                               << "31";
-        QTest::newRow("repeated alias") << "[a]\nTYPE=STANDARD\nPATH=b\n" << "a" << 4 << "repetido";
-        QTest::newRow("repeated key") << "[B]\nTYPE=STANDARD\nPATH=b\nPATH=c\n" << "B" << 7 << "PATH";
-        QTest::newRow("standard without path") << "[B]\nTYPE=STANDARD\n" << "B" << 4 << "PATH";
+        QTest::newRow("unknown driver type") << "[B]\nTYPE=PARADOX\nPATH=x\n"
+                                             << "B" << 4 << "PARADOX";
+        QTest::newRow("missing type") << "[B]\n\nPATH=x\n"
+                                      << "B" << 4 << "TYPE";
+        QTest::newRow("password key") << "[B]\nTYPE=POSTGRESQL\nPASSWORD=secret\n"
+                                      << "B" << 6 << "PASSWORD";
+        QTest::newRow("name of 32 characters") << "[" + longName + "]\nTYPE=STANDARD\nPATH=x\n"
+                                               << longName << 4 << "31";
+        QTest::newRow("repeated alias") << "[a]\nTYPE=STANDARD\nPATH=b\n"
+                                        << "a" << 4 << "repetido";
+        QTest::newRow("repeated key") << "[B]\nTYPE=STANDARD\nPATH=b\nPATH=c\n"
+                                      << "B" << 7 << "PATH";
+        QTest::newRow("standard without path") << "[B]\nTYPE=STANDARD\n"
+                                               << "B" << 4 << "PATH";
     }
     void setsBadEntriesAside() {
         QFETCH(QString, entry);
         QFETCH(QString, name);
         QFETCH(int, line);
         QFETCH(QString, fragment);
-        const AliasFile file = AliasFile::parse(QStringLiteral("/x/aliases.ini"),
-                                                "[A]\nTYPE=STANDARD\nPATH=a.db\n" + entry +
-                                                    "[C]\nTYPE=POSTGRESQL\nSERVER NAME=h\n");
+        const AliasFile file =
+            AliasFile::parse(QStringLiteral("/x/aliases.ini"), "[A]\nTYPE=STANDARD\nPATH=a.db\n" + entry +
+                                                                   "[C]\nTYPE=POSTGRESQL\nSERVER NAME=h\n");
         QStringList good;
-        for (const AliasDefinition& a : file.aliases()) good << a.name;
+        for (const AliasDefinition& a : file.aliases())
+            good << a.name;
         QCOMPARE(good, (QStringList{"A", "C"}));
         QCOMPARE(file.problems().size(), 1);
         const auto problem = file.findProblem(name);
         QVERIFY(problem);
         QCOMPARE(problem->line, line);
-        QVERIFY2(problem->message.startsWith(QStringLiteral("Arquivo de aliases /x/aliases.ini, linha %1:").arg(line)),
+        QVERIFY2(problem->message.startsWith(
+                     QStringLiteral("Arquivo de aliases /x/aliases.ini, linha %1:").arg(line)),
                  qPrintable(problem->message));
         QVERIFY2(problem->message.contains(fragment), qPrintable(problem->message));
         QVERIFY2(!problem->message.contains(QStringLiteral("secret")), "a password must never be echoed");
@@ -213,7 +221,8 @@ private slots:
         const QString none = dir.filePath(QStringLiteral("nenhum.ini"));
         qputenv("QUELVAR_ALIASES", none.toUtf8());
         const QString missing = errorOf([] { Connector::resolve(QStringLiteral("DEMO")); });
-        QVERIFY2(missing.contains(QStringLiteral("não encontrado")) && missing.contains(none), qPrintable(missing));
+        QVERIFY2(missing.contains(QStringLiteral("não encontrado")) && missing.contains(none),
+                 qPrintable(missing));
         qunsetenv("QUELVAR_ALIASES");
     }
 };

@@ -110,8 +110,10 @@ private slots:
         QVERIFY(loadPortugueseQtTexts());
         QStringList seen;
         setModalHook([&seen](QDialog& d) {
-            for (const QAbstractButton* b : d.findChildren<QAbstractButton*>()) seen << b->text().remove(u'&');
-            for (const QLabel* l : d.findChildren<QLabel*>()) seen << l->text().remove(u'&');
+            for (const QAbstractButton* b : d.findChildren<QAbstractButton*>())
+                seen << b->text().remove(u'&');
+            for (const QLabel* l : d.findChildren<QLabel*>())
+                seen << l->text().remove(u'&');
             return int(QDialog::Rejected);
         });
         TSaveDialog save;
@@ -129,7 +131,8 @@ private slots:
         QLineEdit edit;
         std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
         QStringList actions;
-        for (const QAction* a : menu->actions()) actions << a->text();
+        for (const QAction* a : menu->actions())
+            actions << a->text();
         QVERIFY2(actions.join(u'|').contains(QStringLiteral("Copiar")), qPrintable(actions.join(u'|')));
     }
 };
