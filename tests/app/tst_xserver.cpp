@@ -94,18 +94,12 @@ private slots:
     void f2ShowsTheRows_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("chord");
-        QTest::newRow("F2 in the editor") << "editor"
-                                          << "F2";
-        QTest::newRow("Ctrl+F2 in the editor") << "editor"
-                                               << "ctrl+F2";
-        QTest::newRow("Shift+F2 in the editor") << "editor"
-                                                << "shift+F2";
-        QTest::newRow("Alt+F2 in the editor") << "editor"
-                                              << "alt+F2";
-        QTest::newRow("F2 in the grid") << "grid"
-                                        << "F2";
-        QTest::newRow("F2 in the alias box") << "alias box"
-                                             << "F2";
+        QTest::newRow("F2 in the editor") << "editor" << "F2";
+        QTest::newRow("Ctrl+F2 in the editor") << "editor" << "ctrl+F2";
+        QTest::newRow("Shift+F2 in the editor") << "editor" << "shift+F2";
+        QTest::newRow("Alt+F2 in the editor") << "editor" << "alt+F2";
+        QTest::newRow("F2 in the grid") << "grid" << "F2";
+        QTest::newRow("F2 in the alias box") << "alias box" << "F2";
     }
 
     // One press after typing shows the rows: the saved file holds them under their titles.
@@ -131,16 +125,11 @@ private slots:
     void f3RunsOnce_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("chord");
-        QTest::newRow("F3 in the editor") << "editor"
-                                          << "F3";
-        QTest::newRow("Ctrl+F3 in the editor") << "editor"
-                                               << "ctrl+F3";
-        QTest::newRow("Shift+F3 in the editor") << "editor"
-                                                << "shift+F3";
-        QTest::newRow("F3 in the grid") << "grid"
-                                        << "F3";
-        QTest::newRow("F3 in the alias box") << "alias box"
-                                             << "F3";
+        QTest::newRow("F3 in the editor") << "editor" << "F3";
+        QTest::newRow("Ctrl+F3 in the editor") << "editor" << "ctrl+F3";
+        QTest::newRow("Shift+F3 in the editor") << "editor" << "shift+F3";
+        QTest::newRow("F3 in the grid") << "grid" << "F3";
+        QTest::newRow("F3 in the alias box") << "alias box" << "F3";
     }
 
     // A typed change and one press: the change is in the database file, made exactly once.

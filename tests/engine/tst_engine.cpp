@@ -73,20 +73,14 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("fragment");
         const QString longName(32, QLatin1Char('N'));
-        QTest::newRow("unknown driver type") << "[B]\nTYPE=PARADOX\nPATH=x\n"
-                                             << "B" << 4 << "PARADOX";
-        QTest::newRow("missing type") << "[B]\n\nPATH=x\n"
-                                      << "B" << 4 << "TYPE";
-        QTest::newRow("password key") << "[B]\nTYPE=POSTGRESQL\nPASSWORD=secret\n"
-                                      << "B" << 6 << "PASSWORD";
+        QTest::newRow("unknown driver type") << "[B]\nTYPE=PARADOX\nPATH=x\n" << "B" << 4 << "PARADOX";
+        QTest::newRow("missing type") << "[B]\n\nPATH=x\n" << "B" << 4 << "TYPE";
+        QTest::newRow("password key") << "[B]\nTYPE=POSTGRESQL\nPASSWORD=secret\n" << "B" << 6 << "PASSWORD";
         QTest::newRow("name of 32 characters") << "[" + longName + "]\nTYPE=STANDARD\nPATH=x\n"
                                                << longName << 4 << "31";
-        QTest::newRow("repeated alias") << "[a]\nTYPE=STANDARD\nPATH=b\n"
-                                        << "a" << 4 << "repetido";
-        QTest::newRow("repeated key") << "[B]\nTYPE=STANDARD\nPATH=b\nPATH=c\n"
-                                      << "B" << 7 << "PATH";
-        QTest::newRow("standard without path") << "[B]\nTYPE=STANDARD\n"
-                                               << "B" << 4 << "PATH";
+        QTest::newRow("repeated alias") << "[a]\nTYPE=STANDARD\nPATH=b\n" << "a" << 4 << "repetido";
+        QTest::newRow("repeated key") << "[B]\nTYPE=STANDARD\nPATH=b\nPATH=c\n" << "B" << 7 << "PATH";
+        QTest::newRow("standard without path") << "[B]\nTYPE=STANDARD\n" << "B" << 4 << "PATH";
     }
     void setsBadEntriesAside() {
         QFETCH(QString, entry);
