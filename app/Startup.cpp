@@ -1,5 +1,9 @@
 #include "app/Startup.h"
 
+#include "platform/forms/QtTexts.h"
 #include "platform/spreadsheet/Registration.h"
 
-void initializePlatform() { registerSpreadsheetApplication(); }
+void initializePlatform() {
+    registerSpreadsheetApplication();
+    loadPortugueseQtTexts();
+}

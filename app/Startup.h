@@ -1,4 +1,5 @@
 #pragma once
 
-// The platform's start-up: registers the in-process spreadsheet application for automation.
+// The platform's start-up: registers the in-process spreadsheet application for automation and puts Qt's own
+// texts in Portuguese.
 void initializePlatform();

@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -194,7 +195,8 @@ void TForm1::showEvent(QShowEvent* event) {
         resize(870 - (frame.width() - inner.width()), 640 - (frame.height() - inner.height()));
         move(329, 215);
     }
-    guarded([this] { FormShow(); });
+    // Restoring a minimised window is no new showing: the list is filled, and bad entries reported, once.
+    if (!event->spontaneous()) guarded([this] { FormShow(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -217,11 +219,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         if (input && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) return true;
         return false;
     }
-    if (type != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    if (type != QEvent::KeyPress) return false;
+    if (!watched->isWidgetType()) {
+        // The window system hands every press to our native window first: whatever its address, it is new.
+        if (watched == static_cast<QObject*>(windowHandle())) lastKey_ = nullptr;
+        return false;
+    }
     auto* widget = static_cast<QWidget*>(watched);
     if (widget->window() != this) return false;
-    // A key a control ignores travels on to its parents as the same event: look at it only once.
-    const bool passingUp = event == lastKey_ && lastKeyReceiver_ && widget->isAncestorOf(lastKeyReceiver_);
+    // A key a control ignores travels on to its parent as the same event: look at it only once. Qt builds
+    // each new press at the same address, so the address alone cannot tell a new press from one passing up.
+    const bool passingUp =
+        event == lastKey_ && lastKeyReceiver_ && lastKeyReceiver_->parentWidget() == widget;
     lastKey_ = event;
     lastKeyReceiver_ = widget;
     if (passingUp) return false;
@@ -245,9 +254,10 @@ void TForm1::FormShow() {
             AliasCombo->insertItem(at, name);
         }
     }
-    list.close();
     AliasCombo->setCurrentIndex(-1);
     AliasCombo->setEditText(QString());
+    // Reports the entries left out of the list; the good ones are listed already.
+    list.close();
 }
 
 void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers) {

@@ -32,3 +32,18 @@ TFieldType fieldTypeFromDeclaration(QByteArrayView declared) {
     // Any other name: the values are shown as stored.
     return ftString;
 }
+
+int sizeFromDeclaration(QByteArrayView declared) {
+    const qsizetype open = declared.indexOf('(');
+    if (open < 0) return 0;
+    int size = 0;
+    for (qsizetype i = open + 1; i < declared.size(); ++i) {
+        const char c = declared[i];
+        if (c == ' ' && size == 0) continue;
+        if (c < '0' || c > '9') break;
+        // Beyond any width a grid could show; keeps a silly declaration from overflowing.
+        if (size > 1'000'000) return size;
+        size = size * 10 + (c - '0');
+    }
+    return size;
+}

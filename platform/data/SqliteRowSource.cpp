@@ -66,8 +66,9 @@ SqliteRowSource::SqliteRowSource(sqlite3* db, sqlite3_stmt* statement) : db_(db)
     columns_.reserve(count);
     for (int i = 0; i < count; ++i) {
         const char* declared = sqlite3_column_decltype(statement_, i);
+        const QByteArrayView declaration = declared ? QByteArrayView(declared) : QByteArrayView();
         columns_.append({QString::fromUtf8(sqlite3_column_name(statement_, i)),
-                         fieldTypeFromDeclaration(declared ? QByteArrayView(declared) : QByteArrayView())});
+                         fieldTypeFromDeclaration(declaration), sizeFromDeclaration(declaration)});
     }
 }
 

@@ -4,7 +4,11 @@
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QScopeGuard>
+#include <QStyle>
+#include <limits>
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(columns_, this)) {
     setModel(model_);
@@ -66,12 +70,40 @@ void TDBGrid::rebuild() {
     model_->endRebuild(dataSet ? visibleRowCapacity() : 0);
     for (int i = 0; i < columns_.Count(); ++i)
         setColumnHidden(i, false);
+    if (dataSet) fitColumns();
     if (dataSet && !dataSet->ControlsDisabled()) followCurrentRow();
 }
 
 qint64 TDBGrid::visibleRowCapacity() const {
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
     return std::max<qint64>(32, viewport()->height() / rowHeight + 2);
+}
+
+namespace {
+bool isDeclaredText(TFieldType type) {
+    return type == ftString || type == ftFixedChar || type == ftWideString;
+}
+} // namespace
+
+void TDBGrid::fitColumns() {
+    const QFontMetrics cells = fontMetrics();
+    const QFontMetrics titles(horizontalHeader()->font());
+    // Declared texts are measured in average letters; dates and numbers in digits, which are wider.
+    const int letter = std::max(1, cells.averageCharWidth());
+    const int digit = std::max(letter, cells.horizontalAdvance(QLatin1Char('0')));
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2 * digit / 3 + 4;
+    const int cap = MaxColumnChars * letter;
+    for (int i = 0; i < columns_.Count(); ++i) {
+        const TColumn* column = columns_.Items(i);
+        const TField* field = column->Field();
+        // The declared width, and the first rows for what only the values can tell.
+        int content = 0;
+        if (field) content = field->DisplayWidth() * (isDeclaredText(field->DataType()) ? letter : digit);
+        for (int row = 0; field && row < model_->rowCount() && content < cap; ++row)
+            content = std::max(content, cells.horizontalAdvance(dataSet_->DisplayTextAt(row, field)));
+        const int title = titles.horizontalAdvance(column->TitleCaption());
+        setColumnWidth(i, std::max(std::min(content, cap), title) + padding);
+    }
 }
 
 void TDBGrid::columnChanged(int index) {
@@ -113,4 +145,16 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
         dataSet_->SetRecNo(current.row() + 1);
         following_ = false;
     }
+}
+
+QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    // The view knows only the rows read so far: going to the end reads the rest first, as the data set's
+    // Last does, so Ctrl+End lands on the last row of the result and not of the rows scrolled past.
+    const bool toLastRow = cursorAction == MoveEnd && (modifiers & Qt::ControlModifier);
+    if (toLastRow && model_->canFetchMore(QModelIndex())) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        model_->ensureRows(std::numeric_limits<qint64>::max());
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
 }

@@ -27,12 +27,14 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class TColumn;
     void columnChanged(int index);
     void bindDataSet();
     void rebuild();
+    void fitColumns();
     void followCurrentRow();
     void controlsEnabledChanged(bool enabled);
     qint64 visibleRowCapacity() const;
@@ -42,4 +44,8 @@ private:
     TDBGridColumns columns_;
     TDBGridModel* model_;
     bool following_ = false;
+
+public:
+    // No column grows wider than this many characters, however long its declared text.
+    static constexpr int MaxColumnChars = 32;
 };

@@ -3,8 +3,11 @@
 #include "platform/data/FieldValues.h"
 #include "platform/data/TDataSet.h"
 
-TField::TField(TDataSet* dataSet, int index, const QString& fieldName, TFieldType dataType)
-    : QObject(dataSet), dataSet_(dataSet), index_(index), fieldName_(fieldName), dataType_(dataType) {
+#include <algorithm>
+
+TField::TField(TDataSet* dataSet, int index, const QString& fieldName, TFieldType dataType, int size)
+    : QObject(dataSet), dataSet_(dataSet), index_(index), fieldName_(fieldName), dataType_(dataType),
+      size_(std::max(0, size)) {
     setObjectName(fieldName);
 }
 
@@ -33,4 +36,26 @@ QString TField::DisplayText() const {
 
 Qt::Alignment TField::Alignment() const {
     return isNumericFieldType(dataType_) ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+int TField::DisplayWidth() const {
+    switch (dataType_) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+        return size_;
+    case ftDate:
+        return 10; // dd/MM/yyyy
+    case ftTime:
+        return 8; // hh:mm:ss
+    case ftDateTime:
+    case ftTimeStamp:
+        return 19; // dd/MM/yyyy hh:mm:ss
+    case ftBCD:
+    case ftFMTBcd:
+        // The digits, a sign and the decimal comma.
+        return size_ > 0 ? size_ + 2 : 0;
+    default:
+        return 0;
+    }
 }

@@ -19,12 +19,17 @@ using TFieldGetTextEvent = std::function<void(TField* Sender, QString& Text, boo
 class TField : public QObject {
     Q_OBJECT
 public:
-    TField(TDataSet* dataSet, int index, const QString& fieldName, TFieldType dataType);
+    TField(TDataSet* dataSet, int index, const QString& fieldName, TFieldType dataType, int size = 0);
 
     TDataSet* DataSet() const { return dataSet_; }
     QString FieldName() const { return fieldName_; }
     TFieldType DataType() const { return dataType_; }
     int Index() const { return index_; }
+    // The declared length of a text field, or the precision of a decimal one; 0 when not declared.
+    int Size() const { return size_; }
+    // How many characters the field's values take when shown, from its type and size; 0 when only the
+    // values themselves can tell (undeclared text, plain numbers).
+    int DisplayWidth() const;
 
     // The value at the current row. A null is a null QVariant of the field's type (isNull() true,
     // isValid() true), an invalid QVariant only for ftUnknown; no row at all reads as null too.
@@ -48,5 +53,6 @@ private:
     int index_;
     QString fieldName_;
     TFieldType dataType_;
+    int size_;
     TFieldGetTextEvent onGetText_;
 };

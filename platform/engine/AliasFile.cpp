@@ -8,35 +8,53 @@
 #include <QFileInfo>
 #include <QStringConverter>
 
+#include <algorithm>
+
 namespace {
 
+QString located(const QString& path, int line, const QString& what) {
+    return QStringLiteral("Arquivo de aliases %1, linha %2: %3").arg(path).arg(line).arg(what);
+}
+
 [[noreturn]] void fail(const QString& path, int line, const QString& what) {
-    throw EDatabaseError(QStringLiteral("Arquivo de aliases %1, linha %2: %3").arg(path).arg(line).arg(what));
+    throw EDatabaseError(located(path, line, what));
 }
 
 struct Section {
     AliasDefinition alias;
     int line = 0;
+    std::optional<AliasProblem> problem;
 };
 
-void finish(const QString& path, const QString& folder, Section& section, QList<AliasDefinition>& out) {
+// Keeps the first problem of an entry: the one a user fixes first.
+void setAside(const QString& path, Section& section, int line, const QString& what) {
+    if (!section.problem) section.problem = AliasProblem{section.alias.name, line, located(path, line, what)};
+}
+
+void finish(const QString& path, const QString& folder, Section& section, QList<AliasDefinition>& out,
+            QList<AliasProblem>& problems) {
     AliasDefinition& a = section.alias;
     a.driverType = a.parameter(QStringLiteral("TYPE"));
     if (a.driverType.isEmpty())
-        fail(path, section.line, QStringLiteral("o alias '%1' não tem a chave TYPE").arg(a.name));
-    if (!isKnownDriverType(a.driverType))
-        fail(path, section.line,
-             QStringLiteral("tipo de driver desconhecido '%1' no alias '%2'").arg(a.driverType, a.name));
+        setAside(path, section, section.line,
+                 QStringLiteral("o alias '%1' não tem a chave TYPE").arg(a.name));
+    else if (!isKnownDriverType(a.driverType))
+        setAside(path, section, section.line,
+                 QStringLiteral("tipo de driver desconhecido '%1' no alias '%2'").arg(a.driverType, a.name));
     a.description = a.parameter(QStringLiteral("DESCRIPTION"));
     if (a.driverType == QLatin1String(DriverStandard)) {
         const QString p = a.parameter(QStringLiteral("PATH"));
         if (p.isEmpty())
-            fail(path, section.line, QStringLiteral("o alias '%1' não tem a chave PATH").arg(a.name));
+            setAside(path, section, section.line,
+                     QStringLiteral("o alias '%1' não tem a chave PATH").arg(a.name));
         a.physicalPath = QDir::cleanPath(QDir(folder).absoluteFilePath(p));
     } else {
         a.physicalPath = a.parameter(QStringLiteral("SERVER NAME"));
     }
-    out.append(a);
+    if (section.problem)
+        problems.append(*section.problem);
+    else
+        out.append(a);
 }
 
 } // namespace
@@ -56,6 +74,7 @@ AliasFile AliasFile::load(const QString& path) {
     if (!file.exists()) {
         AliasFile empty;
         empty.path_ = path;
+        empty.missing_ = true;
         return empty;
     }
     if (!file.open(QIODevice::ReadOnly))
@@ -74,6 +93,13 @@ AliasFile AliasFile::parse(const QString& path, const QString& text) {
     result.path_ = path;
     const QString folder = QFileInfo(path).absolutePath();
     std::optional<Section> current;
+    const auto named = [&](const QString& name) {
+        const auto same = [&](const QString& other) { return other.compare(name, Qt::CaseInsensitive) == 0; };
+        return std::any_of(result.aliases_.cbegin(), result.aliases_.cend(),
+                           [&](const AliasDefinition& a) { return same(a.name); }) ||
+               std::any_of(result.problems_.cbegin(), result.problems_.cend(),
+                           [&](const AliasProblem& p) { return same(p.name); });
+    };
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
@@ -81,19 +107,22 @@ AliasFile AliasFile::parse(const QString& path, const QString& text) {
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) continue;
         if (line.startsWith(QLatin1Char('['))) {
             if (!line.endsWith(QLatin1Char(']'))) fail(path, lineNo, QStringLiteral("seção sem ']' final"));
-            if (current) finish(path, folder, *current, result.aliases_);
+            if (current) finish(path, folder, *current, result.aliases_, result.problems_);
             const QString name = line.mid(1, line.size() - 2).trimmed();
-            if (name.isEmpty()) fail(path, lineNo, QStringLiteral("nome de alias vazio"));
-            if (name.size() > MaxAliasNameLength)
-                fail(path, lineNo,
-                     QStringLiteral("o nome de alias '%1' tem mais de %2 caracteres").arg(name).arg(MaxAliasNameLength));
-            if (name.contains(QChar(0))) fail(path, lineNo, QStringLiteral("nome de alias com caractere nulo"));
-            for (const AliasDefinition& a : std::as_const(result.aliases_))
-                if (a.name.compare(name, Qt::CaseInsensitive) == 0)
-                    fail(path, lineNo, QStringLiteral("alias '%1' repetido").arg(name));
             current = Section{};
             current->alias.name = name;
             current->line = lineNo;
+            if (name.isEmpty())
+                setAside(path, *current, lineNo, QStringLiteral("nome de alias vazio"));
+            else if (name.size() > MaxAliasNameLength)
+                setAside(path, *current, lineNo,
+                         QStringLiteral("o nome de alias '%1' tem mais de %2 caracteres")
+                             .arg(name)
+                             .arg(MaxAliasNameLength));
+            else if (name.contains(QChar(0)))
+                setAside(path, *current, lineNo, QStringLiteral("nome de alias com caractere nulo"));
+            else if (named(name))
+                setAside(path, *current, lineNo, QStringLiteral("alias '%1' repetido").arg(name));
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -102,12 +131,14 @@ AliasFile AliasFile::parse(const QString& path, const QString& text) {
         const QString key = line.left(eq).trimmed().toUpper();
         const QString value = line.mid(eq + 1).trimmed();
         if (key == QLatin1String("PASSWORD"))
-            fail(path, lineNo, QStringLiteral("senhas não são guardadas no arquivo de aliases (chave PASSWORD)"));
-        if (current->alias.parameters.contains(key))
-            fail(path, lineNo, QStringLiteral("chave %1 repetida").arg(key));
-        current->alias.parameters.insert(key, value);
+            setAside(path, *current, lineNo,
+                     QStringLiteral("senhas não são guardadas no arquivo de aliases (chave PASSWORD)"));
+        else if (current->alias.parameters.contains(key))
+            setAside(path, *current, lineNo, QStringLiteral("chave %1 repetida").arg(key));
+        else
+            current->alias.parameters.insert(key, value);
     }
-    if (current) finish(path, folder, *current, result.aliases_);
+    if (current) finish(path, folder, *current, result.aliases_, result.problems_);
     return result;
 }
 
@@ -115,4 +146,17 @@ std::optional<AliasDefinition> AliasFile::find(const QString& name) const {
     for (const AliasDefinition& a : aliases_)
         if (a.name.compare(name, Qt::CaseInsensitive) == 0) return a;
     return std::nullopt;
+}
+
+std::optional<AliasProblem> AliasFile::findProblem(const QString& name) const {
+    for (const AliasProblem& p : problems_)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) return p;
+    return std::nullopt;
+}
+
+QString AliasFile::problemText() const {
+    QStringList lines;
+    for (const AliasProblem& p : problems_)
+        lines << p.message;
+    return lines.join(QLatin1Char('\n'));
 }

@@ -83,9 +83,12 @@ AliasDefinition Connector::resolve(const QString& aliasName) {
     if (aliasName.isEmpty()) throw EDatabaseError(QStringLiteral("Nenhum alias informado para a conexão"));
     const AliasFile file = AliasFile::load();
     const auto alias = file.find(aliasName);
-    if (!alias)
-        throw EDatabaseError(QStringLiteral("Alias desconhecido: %1 (arquivo de aliases %2)").arg(aliasName, file.path()));
-    return *alias;
+    if (alias) return *alias;
+    if (const auto problem = file.findProblem(aliasName)) throw EDatabaseError(problem->message);
+    if (file.missing())
+        throw EDatabaseError(QStringLiteral("Arquivo de aliases não encontrado: %1").arg(file.path()));
+    throw EDatabaseError(
+        QStringLiteral("Alias desconhecido: %1 (arquivo de aliases %2)").arg(aliasName, file.path()));
 }
 
 QSqlDatabase Connector::open(const AliasDefinition& alias, const QString& connectionName, const QString& userName,

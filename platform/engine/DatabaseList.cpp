@@ -1,9 +1,11 @@
 #include "platform/engine/DatabaseList.h"
 
+#include "platform/core/Exception.h"
 #include "platform/engine/AliasFile.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -16,7 +18,16 @@ template <size_t N> void fill(char16_t (&field)[N], const QString& text) {
 
 } // namespace
 
-DatabaseListCursor DatabaseListCursor::open() { return DatabaseListCursor(AliasFile::load().aliases()); }
+DatabaseListCursor DatabaseListCursor::open() {
+    const AliasFile file = AliasFile::load();
+    return DatabaseListCursor(file.aliases(), file.problemText());
+}
+
+void DatabaseListCursor::close() {
+    aliases_.clear();
+    next_ = 0;
+    if (!problems_.isEmpty()) throw EDatabaseError(std::exchange(problems_, QString()));
+}
 
 int DatabaseListCursor::fetch(DBDesc& desc) {
     if (next_ >= aliases_.size()) return StatusEndOfTable;

@@ -21,11 +21,13 @@ public:
 
     // Reads the alias file; throws EDatabaseError when it is malformed or unreadable.
     static DatabaseListCursor open();
-    explicit DatabaseListCursor(QList<AliasDefinition> aliases) : aliases_(std::move(aliases)) {}
+    explicit DatabaseListCursor(QList<AliasDefinition> aliases, QString problems = QString())
+        : aliases_(std::move(aliases)), problems_(std::move(problems)) {}
 
     // Fills desc with the next alias; a non-zero status ends the list.
     int fetch(DBDesc& desc);
-    void close() { aliases_.clear(); }
+    // Throws EDatabaseError naming the entries that were left out of the list, after the good ones were read.
+    void close();
 
     // The text of a fixed field up to its first NUL.
     template <size_t N> static QString fieldText(const char16_t (&field)[N]) {
@@ -36,5 +38,6 @@ public:
 
 private:
     QList<AliasDefinition> aliases_;
+    QString problems_;
     qsizetype next_ = 0;
 };

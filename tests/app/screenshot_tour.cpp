@@ -1,5 +1,5 @@
 // Drives the real window on a display (run under xvfb-run by scripts/screenshots) and saves pictures of it:
-// the main window with a result, and the progress window during a large export.
+// the main window with a result, the save dialog, and the progress window during a large export.
 #include "app/Startup.h"
 #include "app/untSQL.h"
 #include "platform/data/TQuery.h"
@@ -39,6 +39,19 @@ int main(int argc, char* argv[]) {
     QTest::keyClick(form.Memo1, Qt::Key_F2);
     QTest::qWait(500);
     if (!grabScreen(outDir + QStringLiteral("/main-window.png"))) return 1;
+
+    // The save dialog as a user meets it, Qt's own texts in Portuguese.
+    bool dialogGrabbed = false;
+    setModalHook([&](QDialog& d) {
+        d.show();
+        (void)QTest::qWaitForWindowExposed(&d);
+        QTest::qWait(300);
+        dialogGrabbed = grabScreen(outDir + QStringLiteral("/save-dialog.png"));
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(form.btn1, Qt::LeftButton);
+    if (!dialogGrabbed) return 2;
 
     form.Memo1->setPlainText(QStringLiteral("SELECT * FROM pedidos, produtos"));
     QTest::keyClick(form.Memo1, Qt::Key_F2);

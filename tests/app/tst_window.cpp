@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <new>
 
 namespace {
 const QChar CR(13);
@@ -107,6 +108,39 @@ private slots:
         QCOMPARE(box.caption, QStringLiteral("tst_window"));
         QVERIFY2(box.text.contains(w.aliases.aliasFile()) && box.text.contains(QStringLiteral("linha 4")),
                  qPrintable(box.text));
+    }
+
+    // One bad entry leaves the good ones listed; it is reported once, and refused with that same text.
+    void badAliasEntriesAreSetAside() {
+        Window w(
+            QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n[RUIM]\nTYPE=DBASE\n[%1]\nTYPE=STANDARD\n"
+                           "PATH=demo.db\n[ZETA]\nTYPE=STANDARD\nPATH=demo.db\n")
+                .arg(QString(32, QLatin1Char('N'))));
+        QStringList items;
+        for (int i = 0; i < w.form->AliasCombo->count(); ++i)
+            items << w.form->AliasCombo->itemText(i);
+        QCOMPARE(items, (QStringList{"DEMO", "ZETA"}));
+        QCOMPARE(w.modals.boxes().size(), 1);
+        const QStringList reported = w.modals.boxes().first().text.split(QLatin1Char('\n'));
+        QCOMPARE(reported.size(), 2);
+        QVERIFY2(reported[0].contains(w.aliases.aliasFile() + QStringLiteral(", linha 4")),
+                 qPrintable(reported[0]));
+        QVERIFY2(reported[1].contains(QStringLiteral("linha 6")), qPrintable(reported[1]));
+
+        w.modals.clear();
+        w.connectTo(QStringLiteral("RUIM"));
+        QCOMPARE(w.modals.texts(), QStringLiteral("Erro: ") + ConnectError + "RUIM" + CR + reported[0]);
+        w.modals.clear();
+        w.connectTo(QStringLiteral("ZETA"));
+        QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
+
+        // Without the file, the message says so and where it was looked for.
+        QTest::mouseClick(w.form->Button1, Qt::LeftButton); // Desconectar
+        const QString none = w.aliases.path(QStringLiteral("nenhum.ini"));
+        qputenv("QUELVAR_ALIASES", none.toUtf8());
+        w.connectTo(QStringLiteral("DEMO"));
+        QCOMPARE(w.modals.texts(), QStringLiteral("Erro: ") + ConnectError + "DEMO" + CR +
+                                       "Arquivo de aliases não encontrado: " + none);
     }
 
     void connectWithEmptyAliasOnlyWarns() {
@@ -269,6 +303,36 @@ private slots:
         QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT peso FROM produtos WHERE id = 1")).toDouble(), 1.5);
     }
 
+    // Qt builds each new key event where the last one was; every press must still run once.
+    void pressesAtOneAddressEachRun_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("editor") << "Memo1";
+        QTest::newRow("grid") << "DBGrid1";
+        QTest::newRow("alias box") << "AliasCombo";
+    }
+    void pressesAtOneAddressEachRun() {
+        QFETCH(QString, focus);
+        Window w;
+        w.connectTo(QStringLiteral("DEMO"));
+        w.form->Memo1->setPlainText(
+            QStringLiteral("INSERT INTO cidades (nome, estado) VALUES ('Teste', 'TS')"));
+        w.form->findChild<QWidget*>(focus)->setFocus();
+        QWidget* receiver = QApplication::focusWidget();
+        alignas(QKeyEvent) unsigned char slot[sizeof(QKeyEvent)];
+        const auto press = [&](Qt::Key key) {
+            auto* event = new (slot) QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(receiver, event);
+            event->~QKeyEvent();
+        };
+        // A key the control takes, then F3 twice: each F3 runs, once.
+        press(Qt::Key_End);
+        press(Qt::Key_F3);
+        press(Qt::Key_F3);
+        QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
+        QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT count(*) FROM cidades WHERE estado = 'TS'")).toInt(),
+                 2);
+    }
+
     void failuresGoToTheReport_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("key");
@@ -347,8 +411,8 @@ private slots:
               Qt::Key_F2);
         QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
         QVERIFY(w.form->qryExecuta->FetchedCount() < 5000);
+        // Paging reads on a batch at a time (Ctrl+End reads the rest, as Last does: the grid's tests pin it).
         QTest::keyClick(w.form->DBGrid1, Qt::Key_PageDown);
-        QTest::keyClick(w.form->DBGrid1, Qt::Key_End, Qt::ControlModifier);
         QVERIFY(w.form->qryExecuta->FetchedCount() < 100000);
         QCOMPARE(w.cell(0, 1), QStringLiteral("linha 1"));
 

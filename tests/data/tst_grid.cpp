@@ -4,6 +4,7 @@
 #include "platform/data/TDataSource.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -16,7 +17,9 @@ const char* const Shop =
     " (2, NULL, NULL, NULL, NULL, NULL), (3, 'Chá', 3, '2023-12-01', '2023-12-01 23:59:59', NULL);"
     "CREATE TABLE big (i INTEGER, s TEXT);"
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000)"
-    " INSERT INTO big SELECT x, 'linha ' || x FROM c;";
+    " INSERT INTO big SELECT x, 'linha ' || x FROM c;"
+    "CREATE TABLE longa (texto VARCHAR(500), identificador_do_registro_no_sistema INTEGER);"
+    "INSERT INTO longa VALUES ('curto', 7);";
 
 // Counts the paintings of a widget.
 class PaintCounter : public QObject {
@@ -41,6 +44,8 @@ private slots:
     void opensWithVisibleRowsOnly();
     void followsCurrentRowUnlessDisabled();
     void rowPickedInGridMovesDataSet();
+    void ctrlEndGoesToTheLastRow();
+    void columnsShowWholeValues();
 
 private:
     std::unique_ptr<TestDatabase> db_;
@@ -210,3 +215,49 @@ void GridTest::rowPickedInGridMovesDataSet() {
 
 QTEST_MAIN(GridTest)
 #include "tst_grid.moc"
+
+void GridTest::ctrlEndGoesToTheLastRow() {
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    db_->open(QStringLiteral("SELECT * FROM big"));
+    grid_->setFocus();
+    QTest::keyClick(grid_.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid_->currentIndex().row(), 49999);
+    QCOMPARE(grid_->model()->index(grid_->currentIndex().row(), 0).data().toString(),
+             QStringLiteral("50000"));
+    QCOMPARE(db_->query.RecNo(), 50000);
+    QVERIFY(!QApplication::overrideCursor());
+
+    // End alone stays in the row; Ctrl+Home goes back to the first.
+    QTest::keyClick(grid_.get(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(db_->query.RecNo(), 1);
+    QTest::keyClick(grid_.get(), Qt::Key_End);
+    QCOMPARE(db_->query.RecNo(), 1);
+}
+
+void GridTest::columnsShowWholeValues() {
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    db_->open(QStringLiteral("SELECT * FROM p"));
+    const QFontMetrics cells = grid_->fontMetrics();
+    const QFontMetrics titles(grid_->horizontalHeader()->font());
+    for (int c = 0; c < grid_->model()->columnCount(); ++c) {
+        const QString title = grid_->model()->headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(titles.horizontalAdvance(title) < grid_->columnWidth(c), qPrintable(title));
+        for (int r = 0; r < grid_->model()->rowCount(); ++r) {
+            const QString text = grid_->model()->index(r, c).data().toString();
+            QVERIFY2(cells.horizontalAdvance(text) < grid_->columnWidth(c), qPrintable(title + ": " + text));
+        }
+    }
+    // The declared size counts, not only the values read: a 20-character name fits whole.
+    const int nome = db_->query.FieldByName(QStringLiteral("nome"))->Index();
+    QVERIFY(grid_->columnWidth(nome) >= 20 * cells.averageCharWidth());
+
+    // A long declared text stops at the cap; a long title still fits.
+    db_->open(QStringLiteral("SELECT * FROM longa"));
+    const int charWidth = std::max(cells.averageCharWidth(), cells.horizontalAdvance(QLatin1Char('0')));
+    QVERIFY2(grid_->columnWidth(0) < (TDBGrid::MaxColumnChars + 2) * charWidth,
+             qPrintable(QString::number(grid_->columnWidth(0))));
+    QVERIFY(titles.horizontalAdvance(QStringLiteral("identificador_do_registro_no_sistema")) <
+            grid_->columnWidth(1));
+}

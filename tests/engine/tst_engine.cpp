@@ -55,14 +55,6 @@ private slots:
         QTest::newRow("key before any section") << "TYPE=STANDARD\n" << 1 << "fora de uma seção";
         QTest::newRow("line without equals") << "[A]\nTYPE=STANDARD\nPATH=a.db\ngarbage\n" << 4 << "CHAVE=VALOR";
         QTest::newRow("unclosed section") << "[A\nTYPE=STANDARD\n" << 1 << "]";
-        QTest::newRow("unknown driver type") << "[A]\nTYPE=PARADOX\nPATH=x\n" << 1 << "PARADOX";
-        QTest::newRow("missing type") << "\n[A]\nPATH=x\n" << 2 << "TYPE";
-        QTest::newRow("password key") << "[A]\nTYPE=POSTGRESQL\nPASSWORD=secret\n" << 3 << "PASSWORD";
-        QTest::newRow("name of 32 characters") << "[" + QString(32, QLatin1Char('N')) + "]\nTYPE=STANDARD\n" << 1
-                                               << "31";
-        QTest::newRow("duplicate alias") << "[A]\nTYPE=STANDARD\nPATH=a\n[a]\nTYPE=STANDARD\nPATH=b\n" << 4
-                                         << "repetido";
-        QTest::newRow("standard without path") << "[A]\nTYPE=STANDARD\n" << 1 << "PATH";
     }
     void rejectsMalformedFilesNamingTheLine() {
         QFETCH(QString, text);
@@ -72,7 +64,64 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("Arquivo de aliases /x/aliases.ini, linha %1:").arg(line)),
                  qPrintable(message));
         QVERIFY2(message.contains(fragment), qPrintable(message));
-        QVERIFY2(!message.contains(QStringLiteral("secret")), "a password must never be echoed");
+    }
+
+    // One bad entry, between two good ones, is set aside with its line; the good ones stay.
+    void setsBadEntriesAside_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("fragment");
+        const QString longName(32, QLatin1Char('N'));
+        QTest::newRow("unknown driver type") << "[B]\nTYPE=PARADOX\nPATH=x\n" << "B" << 4 << "PARADOX";
+        QTest::newRow("missing type") << "[B]\n\nPATH=x\n" << "B" << 4 << "TYPE";
+        QTest::newRow("password key") << "[B]\nTYPE=POSTGRESQL\nPASSWORD=secret\n" << "B" << 6 << "PASSWORD";
+        QTest::newRow("name of 32 characters") << "[" + longName + "]\nTYPE=STANDARD\nPATH=x\n"
+                                               << longName << 4 << "31";
+        QTest::newRow("repeated alias") << "[a]\nTYPE=STANDARD\nPATH=b\n" << "a" << 4 << "repetido";
+        QTest::newRow("repeated key") << "[B]\nTYPE=STANDARD\nPATH=b\nPATH=c\n" << "B" << 7 << "PATH";
+        QTest::newRow("standard without path") << "[B]\nTYPE=STANDARD\n" << "B" << 4 << "PATH";
+    }
+    void setsBadEntriesAside() {
+        QFETCH(QString, entry);
+        QFETCH(QString, name);
+        QFETCH(int, line);
+        QFETCH(QString, fragment);
+        const AliasFile file =
+            AliasFile::parse(QStringLiteral("/x/aliases.ini"), "[A]\nTYPE=STANDARD\nPATH=a.db\n" + entry +
+                                                                   "[C]\nTYPE=POSTGRESQL\nSERVER NAME=h\n");
+        QStringList good;
+        for (const AliasDefinition& a : file.aliases())
+            good << a.name;
+        QCOMPARE(good, (QStringList{"A", "C"}));
+        QCOMPARE(file.problems().size(), 1);
+        const auto problem = file.findProblem(name);
+        QVERIFY(problem);
+        QCOMPARE(problem->line, line);
+        QVERIFY2(problem->message.startsWith(
+                     QStringLiteral("Arquivo de aliases /x/aliases.ini, linha %1:").arg(line)),
+                 qPrintable(problem->message));
+        QVERIFY2(problem->message.contains(fragment), qPrintable(problem->message));
+        QVERIFY2(!problem->message.contains(QStringLiteral("secret")), "a password must never be echoed");
+        QCOMPARE(file.problemText(), problem->message);
+    }
+
+    // The list walk gives every good alias; closing it then reports the ones left out, once.
+    void databaseListReportsBadEntriesAtClose() {
+        const AliasFile file = AliasFile::parse(
+            QStringLiteral("/x/aliases.ini"),
+            QStringLiteral("[X]\nTYPE=DBASE\n[A]\nTYPE=STANDARD\nPATH=a\n[%1]\nTYPE=STANDARD\nPATH=b\n")
+                .arg(QString(40, QLatin1Char('L'))));
+        DatabaseListCursor cursor(file.aliases(), file.problemText());
+        DBDesc desc;
+        QCOMPARE(cursor.fetch(desc), DatabaseListCursor::StatusOk);
+        QCOMPARE(DatabaseListCursor::fieldText(desc.szName), QStringLiteral("A"));
+        QVERIFY(cursor.fetch(desc) != DatabaseListCursor::StatusOk);
+        const QString message = errorOf([&] { cursor.close(); });
+        QCOMPARE(message.split(QLatin1Char('\n')).size(), 2);
+        QVERIFY2(message.contains(QStringLiteral("linha 1:")) && message.contains(QStringLiteral("linha 6:")),
+                 qPrintable(message));
+        QCOMPARE(errorOf([&] { cursor.close(); }), QString());
     }
 
     void missingFileHoldsNoAliasesButBadBytesFail() {
@@ -156,6 +205,19 @@ private slots:
         QCOMPARE(Connector::resolve(QStringLiteral("demo")).name, QStringLiteral("DEMO"));
         QVERIFY(errorOf([] { Connector::resolve(QStringLiteral("OUTRO")); }).contains(QStringLiteral("OUTRO")));
         QVERIFY(!errorOf([] { Connector::resolve(QString()); }).isEmpty());
+
+        // A bad entry is refused with the very text that reported it.
+        writeFile(ini, "[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n[RUIM]\nTYPE=DBASE\n");
+        const AliasFile file = AliasFile::load(ini);
+        QCOMPARE(errorOf([] { Connector::resolve(QStringLiteral("ruim")); }), file.problemText());
+
+        // No file at all is said as such, with the path a user has to create.
+        const QString none = dir.filePath(QStringLiteral("nenhum.ini"));
+        qputenv("QUELVAR_ALIASES", none.toUtf8());
+        const QString missing = errorOf([] { Connector::resolve(QStringLiteral("DEMO")); });
+        QVERIFY2(missing.contains(QStringLiteral("não encontrado")) && missing.contains(none),
+                 qPrintable(missing));
+        qunsetenv("QUELVAR_ALIASES");
     }
 };
 

@@ -3,6 +3,12 @@
 #include "platform/forms/LoginDialog.h"
 #include "platform/forms/MessageBoxes.h"
 #include "platform/forms/ModalHook.h"
+#include "platform/forms/QtTexts.h"
+#include "platform/forms/TSaveDialog.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <memory>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +103,37 @@ private slots:
 
         setModalHook([](QDialog&) { return int(QDialog::Rejected); });
         QVERIFY(!loginDialog(QStringLiteral("@Conecta"), user, password));
+    }
+
+    // Qt's own texts are Portuguese whatever the locale the program runs in.
+    void qtTextsInPortuguese() {
+        QVERIFY(loadPortugueseQtTexts());
+        QStringList seen;
+        setModalHook([&seen](QDialog& d) {
+            for (const QAbstractButton* b : d.findChildren<QAbstractButton*>())
+                seen << b->text().remove(u'&');
+            for (const QLabel* l : d.findChildren<QLabel*>())
+                seen << l->text().remove(u'&');
+            return int(QDialog::Rejected);
+        });
+        TSaveDialog save;
+        save.SetFilter(QStringLiteral("Arquivos Excel (*.xls)|*.xls"));
+        QVERIFY(!save.Execute());
+        QVERIFY2(seen.contains(QStringLiteral("Salvar")) && seen.contains(QStringLiteral("Cancelar")) &&
+                     seen.contains(QStringLiteral("Nome do arquivo:")),
+                 qPrintable(seen.join(u'|')));
+
+        seen.clear();
+        QString user, password;
+        QVERIFY(!loginDialog(QStringLiteral("@Conecta"), user, password));
+        QVERIFY2(seen.contains(QStringLiteral("Cancelar")), qPrintable(seen.join(u'|')));
+
+        QLineEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList actions;
+        for (const QAction* a : menu->actions())
+            actions << a->text();
+        QVERIFY2(actions.join(u'|').contains(QStringLiteral("Copiar")), qPrintable(actions.join(u'|')));
     }
 };
 

@@ -1,0 +1,5 @@
+#pragma once
+
+// Loads Qt's own texts (dialog buttons, the file dialog, context menus) in Brazilian Portuguese, whatever the
+// system's locale, so they match the program's texts. False when the translation is not installed.
+bool loadPortugueseQtTexts();
