@@ -30,13 +30,11 @@ void saveXls(const WorkbookData& book, const QString& path) {
         fail(path, error);
 }
 
-// The writer library opens files by name: it writes the temporary file by its name.
 void saveXlsx(const WorkbookData& book, const QString& path) {
     FileReplacement file(path);
     QString error;
-    if (!file.open(&error)) fail(path, error);
-    file.device().close();
-    if (!writeXlsxWorkbook(book, file.temporaryPath(), &error) || !file.commit(&error)) fail(path, error);
+    if (!file.open(&error) || !writeXlsxWorkbook(book, file.device(), &error) || !file.commit(&error))
+        fail(path, error);
 }
 
 } // namespace
