@@ -1,6 +1,7 @@
 #include "platform/spreadsheet/xlsx/XmlText.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace xml {
@@ -110,6 +111,11 @@ bool isSpace(char32_t c) {
 } // namespace
 
 char* number(char* p, double d) {
+    // Readers take a number without a point or exponent for an integer, and an integer has no minus zero.
+    if (d == 0 && std::signbit(d)) {
+        std::memcpy(p, "-0.0", 4);
+        return p + 4;
+    }
     return std::to_chars(p, p + MaxNumber, d).ptr;
 }
 
