@@ -19,8 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Cells as openpyxl reads them: numbers as their 64 bits in decimal. openpyxl leaves the format's _xHHHH_
-// escapes in shared texts (dropping only the "x005F_" of an escaped underscore, so a typed "_x000D_" and a
-// carriage return look alike), so its text table is read here with the escapes decoded in one pass.
+// escapes in shared texts undecoded, so its text table is read here with each run's escapes decoded.
 constexpr char ReadScript[] = R"(
 import json, re, struct, sys, openpyxl
 import openpyxl.reader.excel
@@ -31,7 +30,8 @@ def strings(src):
     out = []
     for _, node in iterparse(src):
         if node.tag == '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}si':
-            out.append(unescape(Text.from_tree(node).content))
+            text = Text.from_tree(node)
+            out.append(unescape(text.t or '') + ''.join(unescape(r.t or '') for r in text.r))
             node.clear()
     return out
 openpyxl.reader.excel.read_string_table = strings
@@ -179,7 +179,8 @@ private slots:
         QTest::newRow("carriage return kept") << u"a\r\nb"_s << u"a\r\nb"_s;
         QTest::newRow("tab and line feed") << u"a\tb\nc"_s << u"a\tb\nc"_s;
         QTest::newRow("an escape typed as text") << u"_x000D_"_s << u"_x000D_"_s;
-        QTest::newRow("escaped underscore typed") << u"x_x005F_y"_s << u"x_x005F_y"_s;
+        QTest::newRow("escapes typed back to back") << u"x_x005F__x000d__xABCD_y"_s << u"x_x005F__x000d__xABCD_y"_s;
+        QTest::newRow("typed escape among accents") << u"ção _x0041_ é"_s << u"ção _x0041_ é"_s;
         QTest::newRow("underscores that escape nothing") << u"_x00G1_ _x12_ __"_s << u"_x00G1_ _x12_ __"_s;
         QTest::newRow("leading and trailing spaces") << u"  dois  "_s << u"  dois  "_s;
         QTest::newRow("NUL becomes a visible mark") << u"a\0b"_s << u"a\uFFFDb"_s;

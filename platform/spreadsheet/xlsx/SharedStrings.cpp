@@ -7,7 +7,7 @@
 namespace xlsx {
 
 namespace {
-constexpr std::size_t ItemBytes = 48; // <si><t xml:space="preserve"></t></si>
+constexpr std::size_t ItemBytes = 64; // <si><r><t xml:space="preserve"></t></r></si>
 }
 
 std::uint64_t sharedStringsMaxBytes(const StringTable& strings) {
@@ -29,6 +29,14 @@ void sharedStrings(PartStream& out, const StringTable& strings) {
     out.commit(p + 2);
     for (std::uint32_t i = 0; i < count; ++i) {
         p = out.room(ItemBytes + xml::maxEscaped(strings.length(i)));
+        if (xml::needsRuns(strings, i)) {
+            static constexpr char Open[] = "<si><r><t xml:space=\"preserve\">";
+            std::memcpy(p, Open, sizeof Open - 1);
+            p = xml::escapedText(p + sizeof Open - 1, strings, i);
+            std::memcpy(p, "</t></r></si>", 13);
+            out.commit(p + 13);
+            continue;
+        }
         if (xml::needsPreserve(strings, i)) {
             static constexpr char Open[] = "<si><t xml:space=\"preserve\">";
             std::memcpy(p, Open, sizeof Open - 1);

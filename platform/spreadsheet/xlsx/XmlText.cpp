@@ -8,10 +8,17 @@ namespace xml {
 
 namespace {
 
-constexpr char Hex[] = "0123456789ABCDEF";
+// Lower case: LibreOffice writes its escapes so, and the readers that leave escapes undecoded then agree
+// with it on the text.
+constexpr char Hex[] = "0123456789abcdef";
 
 bool isHexDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+template <class Char> bool startsEscape(const Char* s, std::size_t i, std::size_t n) {
+    return s[i] == '_' && i + 6 < n && s[i + 1] == 'x' && isHexDigit(s[i + 2]) && isHexDigit(s[i + 3]) &&
+           isHexDigit(s[i + 4]) && isHexDigit(s[i + 5]) && s[i + 6] == '_';
 }
 
 char* escape(char* p, char32_t c) {
@@ -71,12 +78,18 @@ template <class Char> char* escapeChars(char* p, const Char* s, std::size_t n, b
             }
             continue;
         case '_':
-            // A literal "_x0041_" would otherwise read back as "A".
-            if (i + 6 < n && s[i + 1] == 'x' && isHexDigit(s[i + 2]) && isHexDigit(s[i + 3]) &&
-                isHexDigit(s[i + 4]) && isHexDigit(s[i + 5]) && s[i + 6] == '_')
-                p = escape(p, '_');
-            else
+            // A literal "_x0041_" would otherwise read back as "A". In an attribute it takes the format's
+            // escape of the underscore; in a text the run ends after it, which every reader takes as typed,
+            // where some leave "_x005F_" undecoded.
+            if (!startsEscape(s, i, n)) {
                 *p++ = '_';
+            } else if (inAttribute) {
+                p = escape(p, '_');
+            } else {
+                static constexpr char RunBreak[] = "_</t></r><r><t xml:space=\"preserve\">";
+                std::memcpy(p, RunBreak, sizeof RunBreak - 1);
+                p += sizeof RunBreak - 1;
+            }
             continue;
         case '\t':
         case '\n':
@@ -141,6 +154,23 @@ char* escapedText(char* p, const StringTable& strings, std::uint32_t index) {
 
 char* escapedText(char* p, QStringView text, bool inAttribute) {
     return escapeChars(p, text.utf16(), std::size_t(text.size()), inAttribute);
+}
+
+bool needsRuns(const StringTable& strings, std::uint32_t index) {
+    const std::size_t n = strings.length(index);
+    const void* data = strings.data(index);
+    if (strings.isLatin1(index)) {
+        const auto* s = static_cast<const unsigned char*>(data);
+        const unsigned char* end = s + n;
+        for (const unsigned char* u = s; (u = static_cast<const unsigned char*>(std::memchr(u, '_', std::size_t(end - u))));
+             ++u)
+            if (startsEscape(s, std::size_t(u - s), n)) return true;
+        return false;
+    }
+    const auto* s = static_cast<const char16_t*>(data);
+    for (std::size_t i = 0; i < n; ++i)
+        if (startsEscape(s, i, n)) return true;
+    return false;
 }
 
 bool needsPreserve(const StringTable& strings, std::uint32_t index) {
