@@ -124,7 +124,7 @@ private slots:
 
         bool passed = false;
         // .xlsx has one fast reader, so Gnumeric stays in as the second opinion on long files.
-        const QString skip = xlsx && rows < 1000000 ? u"libreoffice"_s : u"libreoffice,gnumeric"_s;
+        const QString skip = xlsx ? u"libreoffice"_s : u"libreoffice,gnumeric"_s;
         const QString report =
             runChecker(path, allReaders ? QStringList{} : QStringList{u"--skip"_s, skip}, passed);
         if (!passed) qWarning().noquote() << report;

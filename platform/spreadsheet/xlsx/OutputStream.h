@@ -22,7 +22,7 @@ public:
     void flush();
 
 private:
-    static constexpr std::size_t Capacity = 256 * 1024;
+    static constexpr std::size_t Capacity = 64 * 1024;
     void writeDevice(const char* data, std::size_t n);
 
     QIODevice& device_;

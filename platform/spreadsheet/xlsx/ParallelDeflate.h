@@ -13,7 +13,7 @@
 // one by the final block), so the compressed chunks joined in order make one deflate stream.
 class ParallelDeflate {
 public:
-    static constexpr std::size_t ChunkSize = 512 * 1024;
+    static constexpr std::size_t ChunkSize = 128 * 1024;
 
     struct Chunk {
         std::unique_ptr<char[]> in;

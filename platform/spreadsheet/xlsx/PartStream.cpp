@@ -10,12 +10,14 @@ namespace {
 constexpr std::size_t Dictionary = 32 * 1024;
 // Chunks out at once: enough to keep every worker busy while the finished ones are written.
 std::size_t maxPending(const ParallelDeflate& d) {
-    return std::size_t(d.threads()) * 2 + 1;
+    return std::size_t(d.threads()) * 2;
 }
+// Rows are written whole, so a chunk holds a little more than ChunkSize; a longer row grows it.
+constexpr std::size_t ChunkCapacity = ParallelDeflate::ChunkSize + 32 * 1024;
 } // namespace
 
 PartStream::PartStream(ParallelDeflate& deflate, ZipWriter& zip, const std::string& name, bool mayExceed4G)
-    : deflate_(deflate), zip_(zip), chunk_(deflate.newChunk(ParallelDeflate::ChunkSize * 2)) {
+    : deflate_(deflate), zip_(zip), chunk_(deflate.newChunk(ChunkCapacity)) {
     zip_.beginEntry(name, mayExceed4G);
 }
 
@@ -34,7 +36,7 @@ void PartStream::makeRoom(std::size_t n) {
 }
 
 void PartStream::handOn(bool last) {
-    std::unique_ptr<ParallelDeflate::Chunk> next = deflate_.newChunk(ParallelDeflate::ChunkSize * 2);
+    std::unique_ptr<ParallelDeflate::Chunk> next = deflate_.newChunk(ChunkCapacity);
     const std::size_t keep = std::min(Dictionary, chunk_->inSize);
     std::memcpy(next->dictionary.get(), chunk_->in.get() + chunk_->inSize - keep, keep);
     next->dictionarySize = keep;

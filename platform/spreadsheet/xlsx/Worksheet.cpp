@@ -34,37 +34,38 @@ template <std::size_t N> char* put(char* p, const char (&text)[N]) {
     return p + N - 1;
 }
 
-char* cellRef(char* p, std::uint16_t col, const char* row, std::size_t rowLength) {
+// Every cell keeps its reference: Gnumeric places a cell without one in column A.
+char* cellStart(char* p, std::uint16_t col, const char* row, std::size_t rowLength) {
     const ColumnTable& t = columns();
     p = put(p, "<c r=\"");
     std::memcpy(p, t.letters[col], 3);
     p += t.length[col];
     std::memcpy(p, row, rowLength);
-    return p + rowLength;
+    return put(p + rowLength, "\"");
 }
 
 char* cell(char* p, const Cell& c, const char* row, std::size_t rowLength) {
+    p = cellStart(p, c.col, row, rowLength);
     switch (c.kind) {
-    case CellKind::Empty:
-        return p;
+    case CellKind::Empty: // not stored; never reached
     case CellKind::Number:
-        p = put(cellRef(p, c.col, row, rowLength), "\"><v>");
+        p = put(p, "><v>");
         break;
     case CellKind::Date:
-        p = put(cellRef(p, c.col, row, rowLength), "\" s=\"1\"><v>");
+        p = put(p, " s=\"1\"><v>");
         break;
     case CellKind::DateTime:
-        p = put(cellRef(p, c.col, row, rowLength), "\" s=\"2\"><v>");
+        p = put(p, " s=\"2\"><v>");
         break;
     case CellKind::Time:
-        p = put(cellRef(p, c.col, row, rowLength), "\" s=\"3\"><v>");
+        p = put(p, " s=\"3\"><v>");
         break;
     case CellKind::Bool:
-        p = put(cellRef(p, c.col, row, rowLength), "\" t=\"b\"><v>");
+        p = put(p, " t=\"b\"><v>");
         *p++ = c.boolean() ? '1' : '0';
         return put(p, "</v></c>");
     case CellKind::String:
-        p = put(cellRef(p, c.col, row, rowLength), "\" t=\"s\"><v>");
+        p = put(p, " t=\"s\"><v>");
         return put(xml::unsignedNumber(p, c.stringIndex()), "</v></c>");
     }
     return put(xml::number(p, c.number()), "</v></c>");
@@ -78,7 +79,7 @@ void row(PartStream& out, std::uint32_t localRow, const Cell* cells, std::size_t
     std::memcpy(p, digits, length);
     p = put(p + length, "\">");
     for (std::size_t k = 0; k < n; ++k)
-        p = cell(p, cells[k], digits, length);
+        if (cells[k].kind != CellKind::Empty) p = cell(p, cells[k], digits, length);
     out.commit(put(p, "</row>"));
 }
 
