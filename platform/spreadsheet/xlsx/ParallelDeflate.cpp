@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::size_t WindowSize = 32 * 1024;
-
 // One worker's zlib state, made once: initialising a stream costs more than compressing a small part.
 class Deflater {
 public:
@@ -22,10 +20,6 @@ public:
 
     bool compress(ParallelDeflate::Chunk& c) {
         if (!ok_ || deflateReset(&z_) != Z_OK) return false;
-        if (c.dictionarySize > 0 &&
-            deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(c.dictionary.get()),
-                                 uInt(c.dictionarySize)) != Z_OK)
-            return false;
         // A sync flush ends the chunk on a byte boundary with an empty stored block: 5 bytes past the bound.
         const std::size_t need = deflateBound(&z_, uLong(c.inSize)) + 16;
         if (c.outCapacity < need) {
@@ -79,8 +73,7 @@ std::unique_ptr<ParallelDeflate::Chunk> ParallelDeflate::newChunk(std::size_t ca
         c->in = std::make_unique_for_overwrite<char[]>(capacity);
         c->inCapacity = capacity;
     }
-    if (!c->dictionary) c->dictionary = std::make_unique_for_overwrite<char[]>(WindowSize);
-    c->inSize = c->dictionarySize = c->outSize = 0;
+    c->inSize = c->outSize = 0;
     c->last = c->done = c->failed = false;
     return c;
 }

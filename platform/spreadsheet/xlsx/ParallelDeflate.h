@@ -9,8 +9,9 @@
 #include <vector>
 
 // Raw deflate spread over worker threads the way pigz does it: the data is cut into chunks, each chunk
-// compressed on its own with the previous chunk's tail as its dictionary and ended by a sync flush (the last
-// one by the final block), so the compressed chunks joined in order make one deflate stream.
+// compressed on its own and ended by a sync flush (the last one by the final block), so the compressed chunks
+// joined in order make one deflate stream. Chunks start without the previous one's tail as a dictionary:
+// loading one hashes 32 KiB more per chunk, and saved only 0.6% of size on the bench table.
 class ParallelDeflate {
 public:
     static constexpr std::size_t ChunkSize = 128 * 1024;
@@ -18,8 +19,6 @@ public:
     struct Chunk {
         std::unique_ptr<char[]> in;
         std::size_t inCapacity = 0, inSize = 0;
-        std::unique_ptr<char[]> dictionary; // the previous chunk's last bytes
-        std::size_t dictionarySize = 0;
         bool last = false;
         std::unique_ptr<unsigned char[]> out;
         std::size_t outCapacity = 0, outSize = 0;

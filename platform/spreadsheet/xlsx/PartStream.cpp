@@ -7,7 +7,6 @@
 #include <algorithm>
 
 namespace {
-constexpr std::size_t Dictionary = 32 * 1024;
 // Chunks out at once: enough to keep every worker busy while the finished ones are written.
 std::size_t maxPending(const ParallelDeflate& d) {
     return std::size_t(d.threads()) * 2;
@@ -37,9 +36,6 @@ void PartStream::makeRoom(std::size_t n) {
 
 void PartStream::handOn(bool last) {
     std::unique_ptr<ParallelDeflate::Chunk> next = deflate_.newChunk(ChunkCapacity);
-    const std::size_t keep = std::min(Dictionary, chunk_->inSize);
-    std::memcpy(next->dictionary.get(), chunk_->in.get() + chunk_->inSize - keep, keep);
-    next->dictionarySize = keep;
     chunk_->last = last;
     uncompressed_ += chunk_->inSize;
     deflate_.submit(chunk_.get());
