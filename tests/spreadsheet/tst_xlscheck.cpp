@@ -3,8 +3,8 @@
 #include "platform/spreadsheet/Registration.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,11 +82,13 @@ private slots:
         };
         const QStringList heads = {u"id"_s,   u"preço"_s, u"descrição"_s, u"data"_s,   u"momento"_s,
                                    u"hora"_s, u"ativo"_s, u"nota"_s,      u"grande"_s, u"中文"_s};
-        const int columns = allReaders ? heads.size() : 3;
+        // One column past a sheet's last row: the second sheet is what matters, and Gnumeric is slow.
+        const int columns = allReaders ? heads.size() : rows > 1048576 ? 1 : 3;
         for (int c = 1; c <= columns; ++c)
             put(c, 1, heads[c - 1]);
         for (int r = 2; r <= rows; ++r) {
             put(1, r, r);
+            if (columns == 1) continue;
             put(2, r, r * 1.25);
             put(3, r, u"Não é possível %1"_s.arg(r % 50));
             if (!allReaders) continue;

@@ -179,7 +179,8 @@ private slots:
         QTest::newRow("carriage return kept") << u"a\r\nb"_s << u"a\r\nb"_s;
         QTest::newRow("tab and line feed") << u"a\tb\nc"_s << u"a\tb\nc"_s;
         QTest::newRow("an escape typed as text") << u"_x000D_"_s << u"_x000D_"_s;
-        QTest::newRow("escapes typed back to back") << u"x_x005F__x000d__xABCD_y"_s << u"x_x005F__x000d__xABCD_y"_s;
+        QTest::newRow("escapes typed back to back")
+            << u"x_x005F__x000d__xABCD_y"_s << u"x_x005F__x000d__xABCD_y"_s;
         QTest::newRow("typed escape among accents") << u"ção _x0041_ é"_s << u"ção _x0041_ é"_s;
         QTest::newRow("underscores that escape nothing") << u"_x00G1_ _x12_ __"_s << u"_x00G1_ _x12_ __"_s;
         QTest::newRow("leading and trailing spaces") << u"  dois  "_s << u"  dois  "_s;
@@ -292,13 +293,12 @@ private slots:
         QCOMPARE(bytes.contains(QByteArray("PK\x06\x07", 4)), zip64); // and its locator
 
         QProcess python;
-        python.start(u"/usr/bin/python3"_s,
-                     {u"-c"_s,
-                      u"import sys, zipfile\n"
-                      "z = zipfile.ZipFile(sys.argv[1])\n"
-                      "assert z.testzip() is None\n"
-                      "print(len(z.read('xl/sharedStrings.xml')))\n"_s,
-                      path});
+        python.start(u"/usr/bin/python3"_s, {u"-c"_s,
+                                             u"import sys, zipfile\n"
+                                             "z = zipfile.ZipFile(sys.argv[1])\n"
+                                             "assert z.testzip() is None\n"
+                                             "print(len(z.read('xl/sharedStrings.xml')))\n"_s,
+                                             path});
         QVERIFY(python.waitForFinished(60000));
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
         QVERIFY(python.readAllStandardOutput().trimmed().toLongLong() > 3000 * 20);

@@ -31,7 +31,8 @@ public:
         z_.next_out = c.out.get();
         z_.avail_out = uInt(c.outCapacity);
         const int r = deflate(&z_, c.last ? Z_FINISH : Z_SYNC_FLUSH);
-        if (z_.avail_in != 0 || (c.last ? r != Z_STREAM_END : r != Z_OK)) return false;
+        // A full output buffer could still hold back the flush's last bytes.
+        if (z_.avail_in != 0 || z_.avail_out == 0 || (c.last ? r != Z_STREAM_END : r != Z_OK)) return false;
         c.outSize = c.outCapacity - z_.avail_out;
         c.crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(c.in.get()), uInt(c.inSize)));
         return true;

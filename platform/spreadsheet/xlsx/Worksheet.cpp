@@ -130,9 +130,10 @@ SheetExtent measure(const SheetPart& part) {
     SheetExtent e;
     auto add = [&](std::uint32_t localRow, const Cell* cells, std::size_t n) {
         if (cells[n - 1].col >= MaxSheetColumns)
-            throw XlsxError(QStringLiteral("Sheet \"%1\" has a cell in column %2, beyond XFD, the last of the "
-                                           "16,384 columns a sheet holds")
-                                .arg(part.sheet->name, columnName(cells[n - 1].col)));
+            throw XlsxError(
+                QStringLiteral("Sheet \"%1\" has a cell in column %2, beyond XFD, the last of the "
+                               "16,384 columns a sheet holds")
+                    .arg(part.sheet->name, columnName(cells[n - 1].col)));
         if (e.cells == 0) e.firstRow = localRow;
         e.lastRow = localRow;
         e.firstCol = std::min(e.firstCol, cells[0].col);
@@ -141,11 +142,11 @@ SheetExtent measure(const SheetPart& part) {
         e.cells += n;
     };
     if (part.withHeader)
-        part.sheet->cells.forEachRow(0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { add(0, cells, n); });
-    part.sheet->cells.forEachRow(part.firstRow, part.lastRow,
-                                 [&](std::uint32_t r, const Cell* cells, std::size_t n) {
-                                     add(r - part.rowShift, cells, n);
-                                 });
+        part.sheet->cells.forEachRow(
+            0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { add(0, cells, n); });
+    part.sheet->cells.forEachRow(
+        part.firstRow, part.lastRow,
+        [&](std::uint32_t r, const Cell* cells, std::size_t n) { add(r - part.rowShift, cells, n); });
     return e;
 }
 
@@ -160,13 +161,11 @@ void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent
     columnWidths(out, *part.sheet);
     out.append("<sheetData>");
     if (part.withHeader)
-        part.sheet->cells.forEachRow(0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) {
-            row(out, 0, cells, n);
-        });
-    part.sheet->cells.forEachRow(part.firstRow, part.lastRow,
-                                 [&](std::uint32_t r, const Cell* cells, std::size_t n) {
-                                     row(out, r - part.rowShift, cells, n);
-                                 });
+        part.sheet->cells.forEachRow(
+            0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { row(out, 0, cells, n); });
+    part.sheet->cells.forEachRow(
+        part.firstRow, part.lastRow,
+        [&](std::uint32_t r, const Cell* cells, std::size_t n) { row(out, r - part.rowShift, cells, n); });
     out.append("</sheetData>"
                "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
                "footer=\"0.3\"/>");

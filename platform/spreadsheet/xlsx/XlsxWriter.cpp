@@ -20,8 +20,9 @@ int workerThreads() {
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
-template <class Write> void part(ParallelDeflate& deflate, ZipWriter& zip, const std::string& name,
-                                 std::uint64_t maxBytes, Write&& write) {
+template <class Write>
+void part(ParallelDeflate& deflate, ZipWriter& zip, const std::string& name, std::uint64_t maxBytes,
+          Write&& write) {
     PartStream out(deflate, zip, name, maxBytes >= Zip64Threshold);
     write(out);
     out.finish();
@@ -33,7 +34,8 @@ bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* err
     return writeXlsxWorkbook(book, device, error, XlsxOptions());
 }
 
-bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* error, const XlsxOptions& options) {
+bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* error,
+                       const XlsxOptions& options) {
     try {
         const std::uint32_t rows = std::clamp<std::uint32_t>(options.rowsPerSheet, 2, xlsx::MaxSheetRows);
         const std::vector<SheetPart> parts = planSheetParts(book, rows);
@@ -48,7 +50,8 @@ bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* err
         OutputStream out(device);
         ZipWriter zip(out, options.forceZip64);
         ParallelDeflate deflate(DeflateLevel, workerThreads());
-        part(deflate, zip, "[Content_Types].xml", 0, [&](PartStream& s) { xlsx::contentTypes(s, parts.size()); });
+        part(deflate, zip, "[Content_Types].xml", 0,
+             [&](PartStream& s) { xlsx::contentTypes(s, parts.size()); });
         part(deflate, zip, "_rels/.rels", 0, [&](PartStream& s) { xlsx::rootRelationships(s); });
         part(deflate, zip, "xl/workbook.xml", 0, [&](PartStream& s) { xlsx::workbook(s, names); });
         part(deflate, zip, "xl/_rels/workbook.xml.rels", 0,

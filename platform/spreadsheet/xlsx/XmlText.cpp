@@ -148,7 +148,8 @@ char* column(char* p, std::uint16_t col) {
 
 char* escapedText(char* p, const StringTable& strings, std::uint32_t index) {
     const std::size_t n = strings.length(index);
-    if (strings.isLatin1(index)) return escapeChars(p, static_cast<const unsigned char*>(strings.data(index)), n, false);
+    if (strings.isLatin1(index))
+        return escapeChars(p, static_cast<const unsigned char*>(strings.data(index)), n, false);
     return escapeChars(p, static_cast<const char16_t*>(strings.data(index)), n, false);
 }
 
@@ -162,8 +163,8 @@ bool needsRuns(const StringTable& strings, std::uint32_t index) {
     if (strings.isLatin1(index)) {
         const auto* s = static_cast<const unsigned char*>(data);
         const unsigned char* end = s + n;
-        for (const unsigned char* u = s; (u = static_cast<const unsigned char*>(std::memchr(u, '_', std::size_t(end - u))));
-             ++u)
+        for (const unsigned char* u = s;
+             (u = static_cast<const unsigned char*>(std::memchr(u, '_', std::size_t(end - u)))); ++u)
             if (startsEscape(s, std::size_t(u - s), n)) return true;
         return false;
     }

@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/xlsx/Zip.h"
 
+#include "platform/spreadsheet/xlsx/XlsxError.h"
+
 namespace {
 
 constexpr std::uint32_t LocalHeaderSig = 0x04034b50;
@@ -52,6 +54,10 @@ void ZipWriter::beginEntry(const std::string& name, bool mayExceed4G) {
 
 void ZipWriter::endEntry(std::uint32_t crc, std::uint64_t compressed, std::uint64_t uncompressed) {
     Entry& e = entries_.back();
+    // A plain descriptor cannot hold the sizes: the part outgrew the bound its header was chosen by.
+    if (!e.zip64 && (compressed >= Max32 || uncompressed >= Max32))
+        throw XlsxError(
+            QStringLiteral("The part %1 grew past 4 GiB unforeseen").arg(QString::fromStdString(e.name)));
     e.crc = crc;
     e.compressed = compressed;
     e.uncompressed = uncompressed;
