@@ -11,7 +11,7 @@
 
 namespace {
 
-// The fastest level: see bench/spreadsheet for its time and size beside the others.
+// zlib's fastest level: the file still comes out 1.13x the size of libxlsxwriter's (bench/cli/run).
 constexpr int DeflateLevel = 1;
 // Below this an entry's compressed size surely stays under 4 GiB: deflate adds a few bytes per block.
 constexpr std::uint64_t Zip64Threshold = 0xFFFFFFFFull - 0xFFFFFFFFull / 64;
