@@ -122,10 +122,6 @@ OutputFile::~OutputFile() {
     if (ownsThroughFd_) ::close(throughFd_);
 }
 
-QString OutputFile::temporaryPath() const {
-    return decodeFileName(tempPath_);
-}
-
 QString OutputFile::problemWith(const QString& target) {
     OutputFile probe(target);
     QString error;
@@ -253,7 +249,7 @@ bool OutputFile::open(Access access, QString* error) {
             deviceFd = throughFd_;
         } else {
             const QByteArray folder = encodeFileName(QDir::tempPath());
-            if (!createTemporary(folder, 0600, access == Access::ByName, error)) return false;
+            if (!createTemporary(folder, 0600, false, error)) return false;
             deviceFd = tempFd_;
         }
     }

@@ -35,7 +35,6 @@ public:
     enum class Access {
         Sequential, // the writer only appends to device()
         Seekable, // the writer moves back in device(): a written-through output is made in a temporary first
-        ByName,   // the writer opens temporaryPath() itself
     };
 
     explicit OutputFile(QString target);
@@ -46,7 +45,6 @@ public:
     // Decides how the target is written and opens what the writer needs; false with the reason.
     bool open(Access access, QString* error);
     QIODevice& device() { return device_; }
-    QString temporaryPath() const;
     // Puts what was written in place, or copies it through; false with the reason.
     bool commit(QString* error);
 

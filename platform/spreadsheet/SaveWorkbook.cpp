@@ -12,21 +12,13 @@ namespace {
     throw EOleError(QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
 }
 
-void saveXls(const WorkbookData& book, const QString& path) {
-    OutputFile file(path);
-    QString error;
-    if (!file.open(OutputFile::Access::Seekable, &error) || !writeXlsWorkbook(book, file.device(), &error) ||
-        !file.commit(&error))
-        fail(path, error);
-}
+using Writer = bool (*)(const WorkbookData&, QIODevice&, QString*);
 
-// The writer library opens files by name: it writes the temporary file by its name.
-void saveXlsx(const WorkbookData& book, const QString& path) {
+// The .xls writer patches what it wrote; the .xlsx writer only appends, so it can stream into a pipe.
+void save(const WorkbookData& book, const QString& path, OutputFile::Access access, Writer write) {
     OutputFile file(path);
     QString error;
-    if (!file.open(OutputFile::Access::ByName, &error) ||
-        !writeXlsxWorkbook(book, file.temporaryPath(), &error) || !file.commit(&error))
-        fail(path, error);
+    if (!file.open(access, &error) || !write(book, file.device(), &error) || !file.commit(&error)) fail(path, error);
 }
 
 } // namespace
@@ -34,7 +26,7 @@ void saveXlsx(const WorkbookData& book, const QString& path) {
 void saveWorkbookAs(const WorkbookData& book, const QString& fileName) {
     if (fileName.trimmed().isEmpty()) throw EOleError(QStringLiteral("Cannot save: the file name is empty"));
     if (fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-        saveXlsx(book, fileName);
+        save(book, fileName, OutputFile::Access::Sequential, writeXlsxWorkbook);
     else
-        saveXls(book, fileName);
+        save(book, fileName, OutputFile::Access::Seekable, writeXlsWorkbook);
 }

@@ -57,9 +57,15 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
         ole::throwBadValue(*this, member, args.front(), "a cell name (text)");
     const QString& name = arg.get<QString>();
     const std::optional<CellAddress> at = parseCellName(name);
-    if (!at) [[unlikely]]
-        throw EOleError(
-            QStringLiteral("Worksheet.Range: \"%1\" is not a cell name (A1 to XFD1048576)").arg(name));
+    if (!at) [[unlikely]] {
+        if (columnBeyondLast(name))
+            throw EOleError(QStringLiteral("Worksheet.Range: \"%1\" is beyond column XFD, the last of the "
+                                           "16,384 columns a sheet holds")
+                                .arg(name));
+        throw EOleError(QStringLiteral("Worksheet.Range: \"%1\" is not a cell name (A1 to XFD%2)")
+                            .arg(name)
+                            .arg(MaxRows));
+    }
     if (!spare_ || spare_.use_count() != 1) spare_ = std::make_shared<RangeObject>(state_, sheet_);
     spare_->moveTo(*at);
     return OleVariant(spare_);

@@ -223,8 +223,14 @@ private slots:
         QCOMPARE(xls.sheets[0].size(), 2);
     }
 
+    void sameBytesAsTheWindow_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow(".xls") << ".xls";
+        QTest::newRow(".xlsx") << ".xlsx";
+    }
     void sameBytesAsTheWindow() {
-        const QString fromCli = path(QStringLiteral("cli.xls"));
+        QFETCH(QString, suffix);
+        const QString fromCli = path(QStringLiteral("cli") + suffix);
         const CliRun run = runCli({"--alias", "DEMO", "--output", fromCli, "--sql", MixedTypes});
         QVERIFY2(run.code == 0, qPrintable(run.err));
 
@@ -232,7 +238,7 @@ private slots:
         w.connectTo(QStringLiteral("DEMO"));
         w.run(MixedTypes, Qt::Key_F2);
         QCOMPARE(w.gridRows(), 10);
-        const QString fromWindow = w.aliases.path(QStringLiteral("janela.xls"));
+        const QString fromWindow = w.aliases.path(QStringLiteral("janela") + suffix);
         w.modals.thenAnswer(typeFileName(fromWindow));
         QTest::mouseClick(w.form->btn1, Qt::LeftButton);
         QCOMPARE(w.modals.boxes().size(), 1); // the save dialog, no error

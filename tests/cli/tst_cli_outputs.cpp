@@ -227,10 +227,14 @@ private slots:
     // A small filesystem of its own; mounting one needs root.
     void fullDiskSaysSoAndKeepsTheOldFile_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow(".xls") << "cheio.xls";
+        QTest::addColumn<int>("rows");
+        QTest::newRow(".xls") << "cheio.xls" << 20000;
+        // Compressed rows take less room: enough of them to fill the disk all the same.
+        QTest::newRow(".xlsx") << "cheio.xlsx" << 200000;
     }
     void fullDiskSaysSoAndKeepsTheOldFile() {
         QFETCH(QString, name);
+        QFETCH(int, rows);
         const QString small = path("pequeno");
         QVERIFY(QDir().mkpath(small));
         if (::geteuid() != 0 ||
@@ -240,7 +244,7 @@ private slots:
         const QString output = small + QLatin1Char('/') + name;
         QVERIFY(writeBytes(output, OldBytes));
 
-        const CliRun run = runCli({"--alias", "DEMO", "--output", output, "--sql", ManyRows.arg(20000)});
+        const CliRun run = runCli({"--alias", "DEMO", "--output", output, "--sql", ManyRows.arg(rows)});
         QCOMPARE(run.code, 3);
         QCOMPARE(run.outBytes, QByteArray());
         QVERIFY2(

@@ -30,14 +30,17 @@ private slots:
         QTest::newRow("leading zero") << "A01" << -1 << 0;
         QTest::newRow("column past XFD") << "XFE1" << -1 << 0;
         QTest::newRow("four letters") << "AAAA1" << -1 << 0;
-        QTest::newRow("row past the last") << "A1048577" << -1 << 0;
+        QTest::newRow("row past a file's sheet") << "A1048577" << 1048576 << 0;
+        QTest::newRow("last row") << "B2147483647" << 2147483646 << 1;
+        QTest::newRow("row past the last") << "A2147483648" << -1 << 0;
+        QTest::newRow("row past 32 bits") << "A4294967297" << -1 << 0;
         QTest::newRow("digits first") << "1A" << -1 << 0;
         QTest::newRow("space") << "A 1" << -1 << 0;
         QTest::newRow("absolute") << "$A$1" << -1 << 0;
         QTest::newRow("range") << "A1:B2" << -1 << 0;
         QTest::newRow("no row") << "AB" << -1 << 0;
         QTest::newRow("letter after the row") << "A1B" << -1 << 0;
-        QTest::newRow("eight digits") << "A12345678" << -1 << 0;
+        QTest::newRow("eight digits") << "A12345678" << 12345677 << 0;
         QTest::newRow("brackets beside the letters") << "[1" << -1 << 0;
         QTest::newRow("accented letter") << u"Á1"_s << -1 << 0;
     }

@@ -4,8 +4,12 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <clocale>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -45,18 +49,28 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("allReaders");
-        // Every reader, LibreOffice and Gnumeric included, on a small file of every kind of value.
-        QTest::newRow("every kind, .xls") << ".xls" << 30 << true;
-        QTest::newRow("every kind, .xlsx") << ".xlsx" << 30 << true;
+        QTest::addColumn<QByteArray>("locale");
+        // Every reader, LibreOffice and Gnumeric included, on a small file of every kind of value, written
+        // in the users' locale (a decimal comma) and in C.
+        QTest::newRow("every kind, .xls") << ".xls" << 30 << true << QByteArray("pt_BR.UTF-8");
+        QTest::newRow("every kind, .xlsx") << ".xlsx" << 30 << true << QByteArray("pt_BR.UTF-8");
+        QTest::newRow("every kind, .xlsx, C") << ".xlsx" << 30 << true << QByteArray("C");
         // Long files with the fast readers only: one full sheet, and continuation sheets.
-        QTest::newRow("65,536 rows, .xls") << ".xls" << 65536 << false;
-        QTest::newRow("200,000 rows, .xls") << ".xls" << 200000 << false;
-        QTest::newRow("200,000 rows, .xlsx") << ".xlsx" << 200000 << false;
+        QTest::newRow("65,536 rows, .xls") << ".xls" << 65536 << false << QByteArray("C");
+        QTest::newRow("200,000 rows, .xls") << ".xls" << 200000 << false << QByteArray("C");
+        QTest::newRow("200,000 rows, .xlsx") << ".xlsx" << 200000 << false << QByteArray("pt_BR.UTF-8");
+        QTest::newRow("spill past 1,048,576 rows, .xlsx") << ".xlsx" << 1048580 << false << QByteArray("C");
     }
     void files() {
         QFETCH(QString, suffix);
         QFETCH(int, rows);
         QFETCH(bool, allReaders);
+        QFETCH(QByteArray, locale);
+        // The application object sets the user's locale; nothing written may depend on it.
+        const std::string previous = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, locale.constData())) QSKIP("the locale is not installed");
+        const auto restore = qScopeGuard([&] { std::setlocale(LC_ALL, previous.c_str()); });
+        const bool xlsx = suffix == ".xlsx"_L1;
         QTemporaryDir dir;
         const QString path = dir.filePath(u"verificação "_s + QString::number(rows) + suffix);
         OleVariant app = CreateOleObject(SpreadsheetProgId);
@@ -68,11 +82,13 @@ private slots:
         };
         const QStringList heads = {u"id"_s,   u"preço"_s, u"descrição"_s, u"data"_s,   u"momento"_s,
                                    u"hora"_s, u"ativo"_s, u"nota"_s,      u"grande"_s, u"中文"_s};
-        const int columns = allReaders ? heads.size() : 3;
+        // One column past a sheet's last row: the second sheet is what matters, and Gnumeric is slow.
+        const int columns = allReaders ? heads.size() : rows > 1048576 ? 1 : 3;
         for (int c = 1; c <= columns; ++c)
             put(c, 1, heads[c - 1]);
         for (int r = 2; r <= rows; ++r) {
             put(1, r, r);
+            if (columns == 1) continue;
             put(2, r, r * 1.25);
             put(3, r, u"Não é possível %1"_s.arg(r % 50));
             if (!allReaders) continue;
@@ -88,8 +104,20 @@ private slots:
             put(1, rows + 1, QString(10000, u'x')); // a long text over several CONTINUE records
             put(2, rows + 1, QString(4000, u'é'));
             put(3, rows + 1, QString(3000, u'中')); // FreeXL refuses much longer CJK texts
-            for (int c = 1; c <= 256; ++c)
-                put(c, rows + 2, c); // all 256 columns of an .xls sheet
+            // Texts that need escapes in .xlsx, and a NUL, which both formats show as U+FFFD. No carriage
+            // return: LibreOffice drops it and Gnumeric reads a line feed, in either format. No typed
+            // "x005F_": openpyxl deletes it from every text.
+            put(4, rows + 1, u"literal _x000D_ como digitado"_s);
+            put(5, rows + 1, u"linha 1\nlinha 2\ttab"_s);
+            put(6, rows + 1, u"nulo \0 no meio"_s);
+            put(7, rows + 1, u"  espaços nas pontas  "_s);
+            // Gnumeric drops control characters from .xls texts, LibreOffice escapes them.
+            if (xlsx) put(8, rows + 1, u"controle \x01\x02\x1F fim"_s);
+            put(9, rows + 1, 0.1 + 0.2);
+            put(10, rows + 1, 1.7976931348623157e308);
+            // All 256 columns of an .xls sheet, all 16,384 of an .xlsx one.
+            for (int c = 1; c <= (xlsx ? 16384 : 256); ++c)
+                put(c, rows + 2, c + 0.5);
             sheet.get(u"PageSetup").put(u"Orientation", 2);
             sheet.get(u"Columns").call(u"AutoFit");
         }
@@ -98,7 +126,7 @@ private slots:
 
         bool passed = false;
         // .xlsx has one fast reader, so Gnumeric stays in as the second opinion on long files.
-        const QString skip = suffix == ".xlsx"_L1 ? u"libreoffice"_s : u"libreoffice,gnumeric"_s;
+        const QString skip = xlsx ? u"libreoffice"_s : u"libreoffice,gnumeric"_s;
         const QString report =
             runChecker(path, allReaders ? QStringList{} : QStringList{u"--skip"_s, skip}, passed);
         if (!passed) qWarning().noquote() << report;

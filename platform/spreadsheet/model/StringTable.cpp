@@ -41,16 +41,26 @@ std::size_t storedBytes(std::uint32_t length, bool latin1) {
 
 // Writes the text in stored form to out, which has room for two bytes a character: one byte per character
 // when all fit, else UTF-16. Returns whether they fit. One pass narrows and checks at once.
+// A U+0000 becomes U+FFFD: .xlsx cannot hold it at all, and .xls readers disagree on where such a text ends,
+// so both formats show the same visible mark instead.
 bool putStored(QStringView text, unsigned char* out) {
     const char16_t* chars = text.utf16();
     const qsizetype n = text.size();
     char16_t bits = 0;
+    bool nul = false;
     for (qsizetype i = 0; i < n; ++i) {
         bits |= chars[i];
+        nul |= chars[i] == 0;
         out[i] = static_cast<unsigned char>(chars[i]);
     }
-    if (bits <= 0xFF) return true;
+    if (bits <= 0xFF && !nul) return true;
     std::memcpy(out, chars, std::size_t(n) * 2);
+    if (nul) {
+        // out need not be aligned for char16_t: batches pack one-byte texts.
+        static constexpr char16_t Replacement = 0xFFFD;
+        for (qsizetype i = 0; i < n; ++i)
+            if (chars[i] == 0) std::memcpy(out + 2 * i, &Replacement, 2);
+    }
     return false;
 }
 

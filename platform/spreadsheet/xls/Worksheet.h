@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/spreadsheet/model/SheetData.h"
+#include "platform/spreadsheet/model/SheetParts.h"
 #include "platform/spreadsheet/xls/ByteSink.h"
 
 namespace biff {
@@ -11,17 +11,10 @@ struct Dimensions {
     std::uint16_t firstCol = 0, endCol = 0;
 };
 
-// One sheet of the file: a run of a model sheet's rows, moved up by rowShift, optionally after a copy of
-// the model's first row (the header of a continuation sheet).
-struct SheetPart {
-    const SheetData* sheet = nullptr;
-    QString name;
-    std::uint32_t firstRow = 0, lastRow = 0;
-    std::uint32_t rowShift = 0;
-    bool withHeader = false;
-    bool selected = false;
-    Dimensions dims;              // found while writing
-    std::uint32_t stringRefs = 0; // likewise
+// One sheet of the file, with what is found while writing it.
+struct SheetPart : ::SheetPart {
+    Dimensions dims;
+    std::uint32_t stringRefs = 0;
 };
 
 // Writes the sheet substream, gathering its dimensions (patched into its DIMENSIONS record) and its

@@ -5,53 +5,14 @@
 #include "platform/spreadsheet/xls/Globals.h"
 #include "platform/spreadsheet/xls/Worksheet.h"
 
-#include <QSet>
-
 namespace {
-
-constexpr int MaxSheetName = 31;
-// Continuation sheets repeat the header row, so each holds this many further rows.
-constexpr std::uint32_t RowsAfterHeader = biff::MaxSheetRows - 1;
-
-QString uniqueName(const QString& wanted, QSet<QString>& taken) {
-    QString name = wanted.left(MaxSheetName);
-    for (int n = 2; taken.contains(name.toCaseFolded()); ++n) {
-        const QString suffix = QStringLiteral(" (%1)").arg(n);
-        name = wanted.left(MaxSheetName - suffix.size()) + suffix;
-    }
-    taken.insert(name.toCaseFolded());
-    return name;
-}
-
-QString continuationName(const QString& name, int number) {
-    const QString suffix = QStringLiteral(" (%1)").arg(number);
-    return name.left(MaxSheetName - suffix.size()) + suffix;
-}
 
 std::vector<biff::SheetPart> planParts(const WorkbookData& book) {
     std::vector<biff::SheetPart> parts;
-    QSet<QString> taken;
-    for (const auto& s : book.sheets)
-        taken.insert(s->name.left(MaxSheetName).toCaseFolded());
-    for (const auto& s : book.sheets) {
-        biff::SheetPart first;
-        first.sheet = s.get();
-        first.name = s->name.left(MaxSheetName);
-        first.lastRow = biff::MaxSheetRows - 1;
-        first.selected = parts.empty();
-        parts.push_back(first);
-        const std::int64_t last = s->cells.lastRow();
-        int number = 2;
-        for (std::int64_t from = biff::MaxSheetRows; from <= last; from += RowsAfterHeader, ++number) {
-            biff::SheetPart more;
-            more.sheet = s.get();
-            more.name = uniqueName(continuationName(s->name, number), taken);
-            more.firstRow = std::uint32_t(from);
-            more.lastRow = std::uint32_t(from + RowsAfterHeader - 1);
-            more.rowShift = more.firstRow - 1;
-            more.withHeader = true;
-            parts.push_back(more);
-        }
+    for (const SheetPart& p : planSheetParts(book, biff::MaxSheetRows)) {
+        biff::SheetPart part;
+        static_cast<SheetPart&>(part) = p;
+        parts.push_back(part);
     }
     return parts;
 }

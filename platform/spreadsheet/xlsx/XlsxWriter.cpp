@@ -1,107 +1,74 @@
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
 
-#include "platform/spreadsheet/xlsx/Utf8.h"
+#include "platform/spreadsheet/xlsx/Package.h"
+#include "platform/spreadsheet/xlsx/SharedStrings.h"
+#include "platform/spreadsheet/xlsx/Worksheet.h"
+#include "platform/spreadsheet/xlsx/XlsxError.h"
 
-#include <QFile>
+#include <zlib.h>
 
-#include <xlsxwriter.h>
+#include <thread>
 
 namespace {
 
-class Failure {
-public:
-    explicit Failure(QString message) : message(std::move(message)) {}
-    QString message;
-};
+// zlib's fastest level: the file still comes out 1.13x the size of libxlsxwriter's (bench/cli/run).
+constexpr int DeflateLevel = 1;
+// Below this an entry's compressed size surely stays under 4 GiB: deflate adds a few bytes per block.
+constexpr std::uint64_t Zip64Threshold = 0xFFFFFFFFull - 0xFFFFFFFFull / 64;
 
-void check(lxw_error e, const char* what) {
-    if (e != LXW_NO_ERROR)
-        throw Failure(
-            QStringLiteral("Could not %1: %2").arg(QLatin1String(what), QString::fromUtf8(lxw_strerror(e))));
+int workerThreads() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
-struct Formats {
-    lxw_format* date;
-    lxw_format* dateTime;
-    lxw_format* time;
-};
-
-Formats addFormats(lxw_workbook* wb) {
-    Formats f{workbook_add_format(wb), workbook_add_format(wb), workbook_add_format(wb)};
-    format_set_num_format(f.date, "dd/mm/yyyy");
-    format_set_num_format(f.dateTime, "dd/mm/yyyy hh:mm:ss");
-    format_set_num_format(f.time, "hh:mm:ss");
-    return f;
-}
-
-void writeSheet(lxw_workbook* wb, const SheetData& sheet, const StringTable& strings, const Formats& f) {
-    lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.toUtf8().constData());
-    if (!ws) throw Failure(QStringLiteral("Could not add the sheet \"%1\"").arg(sheet.name));
-    if (sheet.orientation == PageOrientation::Landscape)
-        worksheet_set_landscape(ws);
-    else
-        worksheet_set_portrait(ws);
-    for (const auto& [col, width] : sheet.columnWidths)
-        check(worksheet_set_column(ws, col, col, width, nullptr), "set a column width");
-
-    std::string text;
-    sheet.cells.forEachRow(0, UINT32_MAX, [&](std::uint32_t row, const Cell* cells, std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k) {
-            const Cell& c = cells[k];
-            lxw_error e = LXW_NO_ERROR;
-            switch (c.kind) {
-            case CellKind::Empty:
-                break;
-            case CellKind::Number:
-                e = worksheet_write_number(ws, row, c.col, c.number(), nullptr);
-                break;
-            case CellKind::Date:
-                e = worksheet_write_number(ws, row, c.col, c.number(), f.date);
-                break;
-            case CellKind::DateTime:
-                e = worksheet_write_number(ws, row, c.col, c.number(), f.dateTime);
-                break;
-            case CellKind::Time:
-                e = worksheet_write_number(ws, row, c.col, c.number(), f.time);
-                break;
-            case CellKind::Bool:
-                e = worksheet_write_boolean(ws, row, c.col, c.boolean(), nullptr);
-                break;
-            case CellKind::String:
-                e = worksheet_write_string(ws, row, c.col, utf8Text(strings, c.stringIndex(), text), nullptr);
-                break;
-            }
-            check(e, "write a cell");
-        }
-    });
+template <class Write>
+void part(ParallelDeflate& deflate, ZipWriter& zip, const std::string& name, std::uint64_t maxBytes,
+          Write&& write) {
+    PartStream out(deflate, zip, name, maxBytes >= Zip64Threshold);
+    write(out);
+    out.finish();
 }
 
 } // namespace
 
-bool writeXlsxWorkbook(const WorkbookData& book, const QString& path, QString* error) {
-    lxw_workbook_options options = {};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(path).constData(), &options);
-    if (!wb) {
-        if (error) *error = QStringLiteral("Could not start the workbook \"%1\"").arg(path);
-        return false;
-    }
+bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* error) {
+    return writeXlsxWorkbook(book, device, error, XlsxOptions());
+}
+
+bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* error,
+                       const XlsxOptions& options) {
     try {
-        const Formats f = addFormats(wb);
-        for (const auto& sheet : book.sheets)
-            writeSheet(wb, *sheet, book.strings, f);
-    } catch (const Failure& failure) {
-        // Closing still writes what it has; the caller discards the file.
-        workbook_close(wb);
-        if (error) *error = failure.message;
+        const std::uint32_t rows = std::clamp<std::uint32_t>(options.rowsPerSheet, 2, xlsx::MaxSheetRows);
+        const std::vector<SheetPart> parts = planSheetParts(book, rows);
+        // Everything that can refuse the workbook does so before the first byte goes out.
+        std::vector<xlsx::SheetExtent> extents;
+        std::vector<QString> names;
+        for (const SheetPart& p : parts) {
+            extents.push_back(xlsx::measure(p));
+            names.push_back(p.name);
+        }
+
+        OutputStream out(device);
+        ZipWriter zip(out, options.forceZip64);
+        ParallelDeflate deflate(DeflateLevel, workerThreads());
+        part(deflate, zip, "[Content_Types].xml", 0,
+             [&](PartStream& s) { xlsx::contentTypes(s, parts.size()); });
+        part(deflate, zip, "_rels/.rels", 0, [&](PartStream& s) { xlsx::rootRelationships(s); });
+        part(deflate, zip, "xl/workbook.xml", 0, [&](PartStream& s) { xlsx::workbook(s, names); });
+        part(deflate, zip, "xl/_rels/workbook.xml.rels", 0,
+             [&](PartStream& s) { xlsx::workbookRelationships(s, parts.size()); });
+        part(deflate, zip, "xl/styles.xml", 0, [&](PartStream& s) { xlsx::styles(s); });
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            part(deflate, zip, xlsx::sheetPartName(i + 1), extents[i].maxBytes(),
+                 [&](PartStream& s) { xlsx::worksheet(s, parts[i], extents[i]); });
+        part(deflate, zip, "xl/sharedStrings.xml", xlsx::sharedStringsMaxBytes(book.strings),
+             [&](PartStream& s) { xlsx::sharedStrings(s, book.strings); });
+        zip.finish();
+        return true;
+    } catch (const XlsxError& e) {
+        if (error) *error = e.message();
+        return false;
+    } catch (const std::bad_alloc&) {
+        if (error) *error = QStringLiteral("Not enough memory to write the workbook");
         return false;
     }
-    const lxw_error e = workbook_close(wb);
-    if (e != LXW_NO_ERROR) {
-        if (error)
-            *error =
-                QStringLiteral("Could not write \"%1\": %2").arg(path, QString::fromUtf8(lxw_strerror(e)));
-        return false;
-    }
-    return true;
 }

@@ -1,0 +1,54 @@
+#include "platform/spreadsheet/model/SheetParts.h"
+
+#include <QSet>
+
+namespace {
+
+constexpr int MaxSheetName = 31;
+
+QString uniqueName(const QString& wanted, QSet<QString>& taken) {
+    QString name = wanted.left(MaxSheetName);
+    for (int n = 2; taken.contains(name.toCaseFolded()); ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        name = wanted.left(MaxSheetName - suffix.size()) + suffix;
+    }
+    taken.insert(name.toCaseFolded());
+    return name;
+}
+
+QString continuationName(const QString& name, int number) {
+    const QString suffix = QStringLiteral(" (%1)").arg(number);
+    return name.left(MaxSheetName - suffix.size()) + suffix;
+}
+
+} // namespace
+
+std::vector<SheetPart> planSheetParts(const WorkbookData& book, std::uint32_t rowsPerSheet) {
+    // Continuation sheets repeat the header row, so each holds one row fewer of the rest.
+    const std::uint32_t rowsAfterHeader = rowsPerSheet - 1;
+    std::vector<SheetPart> parts;
+    QSet<QString> taken;
+    for (const auto& s : book.sheets)
+        taken.insert(s->name.left(MaxSheetName).toCaseFolded());
+    for (const auto& s : book.sheets) {
+        SheetPart first;
+        first.sheet = s.get();
+        first.name = s->name.left(MaxSheetName);
+        first.lastRow = rowsPerSheet - 1;
+        first.selected = parts.empty();
+        parts.push_back(first);
+        const std::int64_t last = s->cells.lastRow();
+        int number = 2;
+        for (std::int64_t from = rowsPerSheet; from <= last; from += rowsAfterHeader, ++number) {
+            SheetPart more;
+            more.sheet = s.get();
+            more.name = uniqueName(continuationName(s->name, number), taken);
+            more.firstRow = std::uint32_t(from);
+            more.lastRow = std::uint32_t(std::min<std::int64_t>(from + rowsAfterHeader - 1, UINT32_MAX));
+            more.rowShift = more.firstRow - 1;
+            more.withHeader = true;
+            parts.push_back(more);
+        }
+    }
+    return parts;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/spreadsheet/model/SheetData.h"
+
+#include <vector>
+
+// One sheet of a saved file: a run of a model sheet's rows, moved up by rowShift, optionally after a copy of
+// the model's first row (the header of a continuation sheet).
+struct SheetPart {
+    const SheetData* sheet = nullptr;
+    QString name;
+    std::uint32_t firstRow = 0, lastRow = 0;
+    std::uint32_t rowShift = 0;
+    bool withHeader = false;
+    bool selected = false;
+};
+
+// Splits the workbook's sheets into sheets of at most rowsPerSheet rows: a longer sheet goes on in sheets
+// "Name (2)", "Name (3)"..., each starting with a copy of its first row. Names are kept unique and within
+// the formats' 31 characters.
+std::vector<SheetPart> planSheetParts(const WorkbookData& book, std::uint32_t rowsPerSheet);

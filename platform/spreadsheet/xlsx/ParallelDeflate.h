@@ -1,0 +1,52 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Raw deflate spread over worker threads the way pigz does it: the data is cut into chunks, each chunk
+// compressed on its own and ended by a sync flush (the last one by the final block), so the compressed chunks
+// joined in order make one deflate stream. Chunks start without the previous one's tail as a dictionary:
+// loading one hashes 32 KiB more per chunk, and saved only 0.6% of size on the bench table.
+class ParallelDeflate {
+public:
+    static constexpr std::size_t ChunkSize = 128 * 1024;
+
+    struct Chunk {
+        std::unique_ptr<char[]> in;
+        std::size_t inCapacity = 0, inSize = 0;
+        bool last = false;
+        std::unique_ptr<unsigned char[]> out;
+        std::size_t outCapacity = 0, outSize = 0;
+        std::uint32_t crc = 0;
+        bool done = false, failed = false;
+    };
+
+    ParallelDeflate(int level, int threads);
+    ~ParallelDeflate();
+    ParallelDeflate(const ParallelDeflate&) = delete;
+    ParallelDeflate& operator=(const ParallelDeflate&) = delete;
+
+    // A chunk to fill, its input buffer recycled when one is spare.
+    std::unique_ptr<Chunk> newChunk(std::size_t capacity);
+    void recycle(std::unique_ptr<Chunk> chunk);
+    void submit(Chunk* chunk);
+    // Waits until the chunk is compressed; false when zlib failed on it.
+    bool wait(Chunk* chunk);
+    int threads() const { return int(workers_.size()); }
+
+private:
+    void run();
+
+    const int level_;
+    std::mutex mutex_;
+    std::condition_variable work_, finished_;
+    std::deque<Chunk*> queue_;
+    std::vector<std::unique_ptr<Chunk>> spare_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};

@@ -1,0 +1,61 @@
+#include "platform/spreadsheet/xlsx/PartStream.h"
+
+#include "platform/spreadsheet/xlsx/XlsxError.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace {
+// Chunks out at once: enough to keep every worker busy while the finished ones are written.
+std::size_t maxPending(const ParallelDeflate& d) {
+    return std::size_t(d.threads()) * 2;
+}
+// Rows are written whole, so a chunk holds a little more than ChunkSize; a longer row grows it.
+constexpr std::size_t ChunkCapacity = ParallelDeflate::ChunkSize + 32 * 1024;
+} // namespace
+
+PartStream::PartStream(ParallelDeflate& deflate, ZipWriter& zip, const std::string& name, bool mayExceed4G)
+    : deflate_(deflate), zip_(zip), chunk_(deflate.newChunk(ChunkCapacity)) {
+    zip_.beginEntry(name, mayExceed4G);
+}
+
+PartStream::~PartStream() {
+    // The workers may still read chunks given to them; after a failure they are waited for, not written.
+    for (auto& c : pending_)
+        deflate_.wait(c.get());
+}
+
+void PartStream::makeRoom(std::size_t n) {
+    if (chunk_->inSize > 0) handOn(false);
+    if (chunk_->inCapacity < n) {
+        chunk_->in = std::make_unique_for_overwrite<char[]>(n);
+        chunk_->inCapacity = n;
+    }
+}
+
+void PartStream::handOn(bool last) {
+    std::unique_ptr<ParallelDeflate::Chunk> next = deflate_.newChunk(ChunkCapacity);
+    chunk_->last = last;
+    uncompressed_ += chunk_->inSize;
+    deflate_.submit(chunk_.get());
+    pending_.push_back(std::move(chunk_));
+    chunk_ = std::move(next);
+    while (pending_.size() > maxPending(deflate_) || (last && !pending_.empty()))
+        writeFront();
+}
+
+void PartStream::writeFront() {
+    std::unique_ptr<ParallelDeflate::Chunk> c = std::move(pending_.front());
+    pending_.pop_front();
+    if (!deflate_.wait(c.get())) throw XlsxError(QStringLiteral("Could not compress the workbook"));
+    zip_.data(c->out.get(), c->outSize);
+    compressed_ += c->outSize;
+    crc_ = std::uint32_t(crc32_combine(crc_, c->crc, z_off_t(c->inSize)));
+    deflate_.recycle(std::move(c));
+}
+
+void PartStream::finish() {
+    handOn(true);
+    zip_.endEntry(crc_, compressed_, uncompressed_);
+}
