@@ -12,7 +12,7 @@ namespace {
 
 // The first batch is small so the first rows show at once; later ones grow to save round trips.
 constexpr int FirstBatch = 100;
-constexpr int LargestBatch = 10000;
+constexpr int LargestBatch = 1000;
 
 struct Result {
     PGresult* handle = nullptr;
