@@ -110,10 +110,11 @@ QVariant fieldValue(const Cell& cell, TFieldType type) {
     case CellTag::Blob:
         return QByteArray(cell.bytes, cell.size);
     case CellTag::DateTime: {
-        const qint64 day = cell.integer >= 0 ? cell.integer / MSecsPerDay : (cell.integer + 1) / MSecsPerDay - 1;
+        const qint64 day =
+            cell.integer >= 0 ? cell.integer / MSecsPerDay : (cell.integer + 1) / MSecsPerDay - 1;
         const QDate date = QDate(1970, 1, 1).addDays(day);
         const QTime time = QTime::fromMSecsSinceStartOfDay(int(cell.integer - day * MSecsPerDay));
-        // Kept in the offset it came with, so it shows the wall clock the server gave, whatever the local zone.
+        // Kept at its own offset: it shows the server's wall clock, whatever the local zone.
         return QDateTime(date, time, Qt::OffsetFromUTC, cell.offset);
     }
     }

@@ -63,8 +63,10 @@ Result runText(PGconn* conn, const QByteArray& sql) {
         } else if (PQresultStatus(next) == PGRES_COPY_IN) {
             PQputCopyEnd(conn, "COPY FROM STDIN não é possível aqui");
         }
-        if (kept.handle && kept.failed()) PQclear(next);
-        else kept.reset(next);
+        if (kept.handle && kept.failed())
+            PQclear(next);
+        else
+            kept.reset(next);
     }
     return kept;
 }
@@ -74,7 +76,8 @@ Result runText(PGconn* conn, const QByteArray& sql) {
 PgRowSource::PgRowSource(PGconn* conn, QByteArray cursor, bool ownTransaction)
     : conn_(conn), cursor_(std::move(cursor)), ownTransaction_(ownTransaction) {}
 
-PgRowSource::PgRowSource(PGconn* conn, PGresult* whole) : conn_(conn), result_(whole), rows_(PQntuples(whole)) {
+PgRowSource::PgRowSource(PGconn* conn, PGresult* whole)
+    : conn_(conn), result_(whole), rows_(PQntuples(whole)) {
     describe();
 }
 
@@ -122,8 +125,10 @@ void PgRowSource::takeBatch() {
     row_ = 0;
     rows_ = PQntuples(result_);
     if (columns_.isEmpty()) describe();
-    if (rows_ < requested_) finishCursor(true);
-    else sendFetch();
+    if (rows_ < requested_)
+        finishCursor(true);
+    else
+        sendFetch();
 }
 
 bool PgRowSource::fetch(RowStore& store) {
@@ -134,8 +139,10 @@ bool PgRowSource::fetch(RowStore& store) {
     store.beginRow();
     const int count = int(kinds_.size());
     for (int i = 0; i < count; ++i) {
-        if (PQgetisnull(result_, row_, i)) store.putNull();
-        else putPgValue(store, kinds_[size_t(i)], PQgetvalue(result_, row_, i), PQgetlength(result_, row_, i));
+        if (PQgetisnull(result_, row_, i))
+            store.putNull();
+        else
+            putPgValue(store, kinds_[size_t(i)], PQgetvalue(result_, row_, i), PQgetlength(result_, row_, i));
     }
     store.endRow();
     ++row_;
@@ -152,16 +159,18 @@ void PgRowSource::finishCursor(bool cursorKnownOpen) {
     const PGTransactionStatusType status = PQtransactionStatus(conn_);
     if (ownTransaction_) {
         // Committed, not rolled back: what the statement did stays done, as when it ran on its own.
-        if (status == PQTRANS_INTRANS) command(conn_, "COMMIT");
-        else if (status == PQTRANS_INERROR) command(conn_, "ROLLBACK");
+        if (status == PQTRANS_INTRANS)
+            command(conn_, "COMMIT");
+        else if (status == PQTRANS_INERROR)
+            command(conn_, "ROLLBACK");
     } else if (status == PQTRANS_INTRANS) {
         // In the caller's transaction, which may have ended and begun again since: close only our own cursor,
         // and only while it exists, so no failure of ours spoils that transaction.
         bool open = cursorKnownOpen;
         if (!open) {
             const char* name = cursor_.constData();
-            Result found(PQexecParams(conn_, "SELECT 1 FROM pg_cursors WHERE name = $1", 1, nullptr, &name, nullptr,
-                                      nullptr, 0));
+            Result found(PQexecParams(conn_, "SELECT 1 FROM pg_cursors WHERE name = $1", 1, nullptr, &name,
+                                      nullptr, nullptr, 0));
             open = found.status() == PGRES_TUPLES_OK && PQntuples(found.handle) == 1;
         }
         if (open) command(conn_, ("CLOSE " + cursor_).constData());
@@ -173,7 +182,8 @@ PGconn* postgresHandle(const QSqlDatabase& db) {
     if (!db.isValid() || !db.driver()) return nullptr;
     const QVariant handle = db.driver()->handle();
     // Qt names the type by its typedef or by the struct behind it, depending on how it was registered.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.data());
 }
@@ -188,12 +198,14 @@ std::unique_ptr<PgRowSource> postgresOpen(PGconn* conn, const QByteArray& sql) {
             const QByteArray name = "quelvar_cursor_" + QByteArray::number(++cursors);
             const QByteArray declare = "DECLARE " + name + " NO SCROLL CURSOR FOR " + sql;
             // The extended protocol takes one statement only, so a text of several never becomes a cursor.
-            Result declared(PQexecParams(conn, declare.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+            Result declared(
+                PQexecParams(conn, declare.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
             if (declared.status() == PGRES_COMMAND_OK) {
                 if (!own) command(conn, "RELEASE SAVEPOINT quelvar_cursor");
                 return std::make_unique<PgRowSource>(conn, name, own);
             }
-            command(conn, own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT quelvar_cursor; RELEASE SAVEPOINT quelvar_cursor");
+            command(conn, own ? "ROLLBACK"
+                              : "ROLLBACK TO SAVEPOINT quelvar_cursor; RELEASE SAVEPOINT quelvar_cursor");
         }
     }
     // Not a statement a cursor can hold (one that changes data, several, or none): run the text as it is.

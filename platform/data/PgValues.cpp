@@ -41,8 +41,10 @@ void putText(RowStore& store, const char* text, qsizetype size) {
 void putInteger(RowStore& store, const char* text, qsizetype size) {
     qint64 value = 0;
     const auto [end, ec] = std::from_chars(text, text + size, value);
-    if (ec == std::errc() && end == text + size) store.putInt(value);
-    else putText(store, text, size);
+    if (ec == std::errc() && end == text + size)
+        store.putInt(value);
+    else
+        putText(store, text, size);
 }
 
 bool readDouble(const char* text, qsizetype size, double& value) {
@@ -53,8 +55,10 @@ bool readDouble(const char* text, qsizetype size, double& value) {
 // NaN and the infinities stay the server's words for them.
 void putFloat(RowStore& store, const char* text, qsizetype size) {
     double value;
-    if (readDouble(text, size, value)) store.putDouble(value);
-    else putText(store, text, size);
+    if (readDouble(text, size, value))
+        store.putDouble(value);
+    else
+        putText(store, text, size);
 }
 
 int significantDigits(const char* text, qsizetype size) {
@@ -71,13 +75,17 @@ int significantDigits(const char* text, qsizetype size) {
 
 void putNumeric(RowStore& store, const char* text, qsizetype size) {
     double value;
-    if (significantDigits(text, size) <= ExactDigits && readDouble(text, size, value)) store.putDouble(value);
-    else putText(store, text, size);
+    if (significantDigits(text, size) <= ExactDigits && readDouble(text, size, value))
+        store.putDouble(value);
+    else
+        putText(store, text, size);
 }
 
 void putBoolean(RowStore& store, const char* text, qsizetype size) {
-    if (size == 1 && (text[0] == 't' || text[0] == 'f')) store.putInt(text[0] == 't');
-    else putText(store, text, size);
+    if (size == 1 && (text[0] == 't' || text[0] == 'f'))
+        store.putInt(text[0] == 't');
+    else
+        putText(store, text, size);
 }
 
 int hexValue(char c) {
@@ -101,7 +109,8 @@ void putBytea(RowStore& store, const char* text, qsizetype size) {
     // The older escaped form, when the session asks for it.
     const QByteArray zeroEnded(text, size);
     size_t length = 0;
-    unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(zeroEnded.constData()), &length);
+    unsigned char* bytes =
+        PQunescapeBytea(reinterpret_cast<const unsigned char*>(zeroEnded.constData()), &length);
     if (!bytes) return putText(store, text, size);
     store.putBlob(bytes, qsizetype(length));
     PQfreemem(bytes);
@@ -133,9 +142,10 @@ void putZonedTimestamp(RowStore& store, const char* text, qsizetype size) {
     QDate date;
     QTime time;
     int offset = 0;
-    if (size > 19 && text[10] == ' ' && parseIsoDate(text, 10, date) && parseIsoTime(text + 11, zone - 11, time) &&
-        readOffset(text + zone, size - zone, offset)) {
-        store.putDateTime((date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400000 + time.msecsSinceStartOfDay(),
+    if (size > 19 && text[10] == ' ' && parseIsoDate(text, 10, date) &&
+        parseIsoTime(text + 11, zone - 11, time) && readOffset(text + zone, size - zone, offset)) {
+        store.putDateTime((date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400000 +
+                              time.msecsSinceStartOfDay(),
                           offset);
         return;
     }
