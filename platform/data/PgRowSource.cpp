@@ -74,11 +74,16 @@ Result runText(PGconn* conn, const QByteArray& sql) {
 } // namespace
 
 PgRowSource::PgRowSource(PGconn* conn, QByteArray cursor, bool ownTransaction)
-    : conn_(conn), cursor_(std::move(cursor)), ownTransaction_(ownTransaction) {}
+    : conn_(conn), cursor_(std::move(cursor)), ownTransaction_(ownTransaction) {
+    const Result described(PQdescribePortal(conn_, cursor_.constData()));
+    if (described.status() != PGRES_COMMAND_OK) return; // the first batch describes the columns then
+    describe(described.handle);
+    binary_ = std::all_of(types_.begin(), types_.end(), pgReadsBinary);
+}
 
 PgRowSource::PgRowSource(PGconn* conn, PGresult* whole)
     : conn_(conn), result_(whole), rows_(PQntuples(whole)) {
-    describe();
+    describe(result_);
 }
 
 PgRowSource::~PgRowSource() {
@@ -86,21 +91,26 @@ PgRowSource::~PgRowSource() {
     PQclear(result_);
 }
 
-void PgRowSource::describe() {
-    const int count = PQnfields(result_);
+void PgRowSource::describe(const PGresult* result) {
+    const int count = PQnfields(result);
     columns_.reserve(count);
     kinds_.reserve(size_t(count));
+    types_.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        const unsigned type = PQftype(result_, i);
-        columns_.append({QString::fromUtf8(PQfname(result_, i)), pgFieldType(type)});
+        const unsigned type = PQftype(result, i);
+        columns_.append({QString::fromUtf8(PQfname(result, i)), pgFieldType(type)});
         kinds_.push_back(pgValueKind(type));
+        types_.push_back(type);
     }
 }
 
 void PgRowSource::sendFetch() {
     requested_ = requested_ ? std::min(requested_ * 10, LargestBatch) : FirstBatch;
     const QByteArray fetch = "FETCH " + QByteArray::number(requested_) + " FROM " + cursor_;
-    if (!PQsendQuery(conn_, fetch.constData())) throw EDatabaseError(errorText(conn_, nullptr));
+    const bool sent =
+        binary_ ? PQsendQueryParams(conn_, fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1)
+                : PQsendQuery(conn_, fetch.constData());
+    if (!sent) throw EDatabaseError(errorText(conn_, nullptr));
     pending_ = true;
 }
 
@@ -124,7 +134,7 @@ void PgRowSource::takeBatch() {
     result_ = batch.release();
     row_ = 0;
     rows_ = PQntuples(result_);
-    if (columns_.isEmpty()) describe();
+    if (columns_.isEmpty()) describe(result_);
     if (rows_ < requested_)
         finishCursor(true);
     else
@@ -141,6 +151,9 @@ bool PgRowSource::fetch(RowStore& store) {
     for (int i = 0; i < count; ++i) {
         if (PQgetisnull(result_, row_, i))
             store.putNull();
+        else if (binary_)
+            putPgBinary(store, types_[size_t(i)], PQgetvalue(result_, row_, i),
+                        PQgetlength(result_, row_, i));
         else
             putPgValue(store, kinds_[size_t(i)], PQgetvalue(result_, row_, i), PQgetlength(result_, row_, i));
     }

@@ -29,7 +29,7 @@ public:
 private:
     void takeBatch();
     void sendFetch();
-    void describe();
+    void describe(const pg_result* result);
     // Closes the cursor and ends its transaction if it began one; never throws.
     void finishCursor(bool cursorKnownOpen);
 
@@ -43,6 +43,8 @@ private:
     int requested_ = 0;
     QList<ColumnInfo> columns_;
     std::vector<PgValueKind> kinds_;
+    std::vector<unsigned> types_;
+    bool binary_ = false;
 };
 
 // The libpq connection under a Qt connection, or nullptr when the connection is not PostgreSQL.

@@ -6,7 +6,9 @@
 #include <QTime>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <libpq-fe.h>
+#include <limits>
 
 namespace {
 
@@ -152,6 +154,72 @@ void putZonedTimestamp(RowStore& store, const char* text, qsizetype size) {
     putText(store, text, size);
 }
 
+template <typename T> T bigEndian(const char* data) {
+    std::make_unsigned_t<T> value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        value = std::make_unsigned_t<T>(value << 8 | static_cast<unsigned char>(data[i]));
+    return T(value);
+}
+
+void putLatin1(RowStore& store, const char* text) {
+    store.putText(text, qsizetype(std::strlen(text)));
+}
+
+void putBinaryFloat(RowStore& store, double value) {
+    if (std::isnan(value))
+        putLatin1(store, "NaN");
+    else if (std::isinf(value))
+        putLatin1(store, value > 0 ? "Infinity" : "-Infinity");
+    else
+        store.putDouble(value);
+}
+
+constexpr qint64 JulianDay2000 = 2451545; // the server counts days and times from 2000-01-01
+
+// A date as the server writes it in ISO style: years before 1 with " BC", years past 9999 in full.
+char* writeDate(char* p, qint64 days, bool& bc) {
+    int y, m, d;
+    QDate::fromJulianDay(days + JulianDay2000).getDate(&y, &m, &d);
+    bc = y < 0;
+    return p + std::sprintf(p, "%04d-%02d-%02d", bc ? -y : y, m, d);
+}
+
+void putBinaryDate(RowStore& store, qint32 days) {
+    if (days == std::numeric_limits<qint32>::max()) return putLatin1(store, "infinity");
+    if (days == std::numeric_limits<qint32>::min()) return putLatin1(store, "-infinity");
+    char text[32];
+    bool bc;
+    char* end = writeDate(text, days, bc);
+    if (bc) end = std::strcpy(end, " BC") + 3;
+    store.putText(text, end - text);
+}
+
+void putBinaryTimestamp(RowStore& store, qint64 micros) {
+    if (micros == std::numeric_limits<qint64>::max()) return putLatin1(store, "infinity");
+    if (micros == std::numeric_limits<qint64>::min()) return putLatin1(store, "-infinity");
+    constexpr qint64 MicrosPerDay = 86400000000;
+    qint64 days = micros / MicrosPerDay, rest = micros % MicrosPerDay;
+    if (rest < 0) {
+        rest += MicrosPerDay;
+        --days;
+    }
+    char text[48];
+    bool bc;
+    char* p = writeDate(text, days, bc);
+    const qint64 seconds = rest / 1000000;
+    p += std::sprintf(p, " %02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+    if (int fraction = int(rest % 1000000)) {
+        int digits = 6;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        p += std::sprintf(p, ".%0*d", digits, fraction);
+    }
+    if (bc) p = std::strcpy(p, " BC") + 3;
+    store.putText(text, p - text);
+}
+
 } // namespace
 
 PgValueKind pgValueKind(unsigned typeOid) {
@@ -231,4 +299,77 @@ void putPgValue(RowStore& store, PgValueKind kind, const char* text, qsizetype s
     case PgValueKind::ZonedTimestamp:
         return putZonedTimestamp(store, text, size);
     }
+}
+
+bool pgReadsBinary(unsigned typeOid) {
+    switch (typeOid) {
+    case BoolOid:
+    case ByteaOid:
+    case CharOid:
+    case NameOid:
+    case Int8Oid:
+    case Int2Oid:
+    case Int4Oid:
+    case TextOid:
+    case Float4Oid:
+    case Float8Oid:
+    case BpcharOid:
+    case VarcharOid:
+    case DateOid:
+    case TimestampOid:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void putPgBinary(RowStore& store, unsigned typeOid, const char* data, qsizetype size) {
+    auto fits = [size](qsizetype wanted) { return size == wanted; };
+    switch (typeOid) {
+    case BoolOid:
+        if (fits(1)) return store.putInt(data[0] != 0);
+        break;
+    case Int2Oid:
+        if (fits(2)) return store.putInt(bigEndian<qint16>(data));
+        break;
+    case Int4Oid:
+        if (fits(4)) return store.putInt(bigEndian<qint32>(data));
+        break;
+    case Int8Oid:
+        if (fits(8)) return store.putInt(bigEndian<qint64>(data));
+        break;
+    case Float4Oid:
+        if (fits(4)) {
+            const quint32 bits = bigEndian<quint32>(data);
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            // The shortest text that reads back as this float, as the server writes it, then as a double.
+            char text[32];
+            const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+            double widened;
+            if (std::isfinite(value) && std::from_chars(text, end, widened).ec == std::errc())
+                return store.putDouble(widened);
+            return putBinaryFloat(store, double(value));
+        }
+        break;
+    case Float8Oid:
+        if (fits(8)) {
+            const quint64 bits = bigEndian<quint64>(data);
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            return putBinaryFloat(store, value);
+        }
+        break;
+    case DateOid:
+        if (fits(4)) return putBinaryDate(store, bigEndian<qint32>(data));
+        break;
+    case TimestampOid:
+        if (fits(8)) return putBinaryTimestamp(store, bigEndian<qint64>(data));
+        break;
+    case ByteaOid:
+        return store.putBlob(data, size);
+    default:
+        return store.putText(data, size); // the text types: their binary form is their text
+    }
+    store.putText(data, size);
 }

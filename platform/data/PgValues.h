@@ -10,5 +10,9 @@
 enum class PgValueKind : std::uint8_t { Text, Integer, Float, Numeric, Boolean, Bytea, ZonedTimestamp };
 
 PgValueKind pgValueKind(unsigned typeOid);
+// Types whose binary form is read here as exactly as their text; a result of only these comes over in binary,
+// which spares the server writing and us reading the text of numbers, dates and times.
+bool pgReadsBinary(unsigned typeOid);
+void putPgBinary(RowStore& store, unsigned typeOid, const char* data, qsizetype size);
 TFieldType pgFieldType(unsigned typeOid);
 void putPgValue(RowStore& store, PgValueKind kind, const char* text, qsizetype size);
