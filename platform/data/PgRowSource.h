@@ -13,7 +13,8 @@ struct pg_result;
 
 // Reads a PostgreSQL result straight from libpq on the connection that Qt's driver opened. A statement that
 // a cursor can hold is read in batches as rows are asked for, the next batch on its way while one is read;
-// any other statement's rows come at once. Values come in the server's own text, so none is rounded or lost.
+// any other statement's rows come at once. Values come in the server's own text, or in binary when every
+// column is of a type read back as exactly, so none is rounded or lost.
 class PgRowSource : public RowSource {
 public:
     ~PgRowSource() override;
