@@ -47,6 +47,8 @@ QVariant nullFieldValue(TFieldType type) {
 
 namespace {
 
+constexpr qint64 MSecsPerDay = 86400000;
+
 QVariant integerValue(qint64 v, TFieldType type) {
     switch (type) {
     case ftBoolean:
@@ -107,6 +109,14 @@ QVariant fieldValue(const Cell& cell, TFieldType type) {
         return textValue(cell, type);
     case CellTag::Blob:
         return QByteArray(cell.bytes, cell.size);
+    case CellTag::DateTime: {
+        const qint64 day =
+            cell.integer >= 0 ? cell.integer / MSecsPerDay : (cell.integer + 1) / MSecsPerDay - 1;
+        const QDate date = QDate(1970, 1, 1).addDays(day);
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(cell.integer - day * MSecsPerDay));
+        // Kept at its own offset: it shows the server's wall clock, whatever the local zone.
+        return QDateTime(date, time, Qt::OffsetFromUTC, cell.offset);
+    }
     }
     return QVariant();
 }

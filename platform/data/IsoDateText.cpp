@@ -25,6 +25,8 @@ qsizetype readTime(const char* text, qsizetype size, QTime& time) {
             qsizetype i = 9;
             int scale = 100;
             while (i < size && text[i] >= '0' && text[i] <= '9') {
+                // A time holds milliseconds: finer digits that are not zero would be lost.
+                if (scale == 0 && text[i] != '0') return 0;
                 ms += (text[i] - '0') * scale;
                 scale /= 10;
                 ++i;
@@ -37,6 +39,14 @@ qsizetype readTime(const char* text, qsizetype size, QTime& time) {
     if (!t.isValid()) return 0;
     time = t;
     return used;
+}
+
+// A wall-clock time that the local zone skips (a daylight-saving gap) would come back moved.
+bool localDateTime(QDate date, QTime time, QDateTime& dateTime) {
+    const QDateTime local(date, time);
+    if (!local.isValid() || local.time() != time || local.date() != date) return false;
+    dateTime = local;
+    return true;
 }
 
 } // namespace
@@ -61,20 +71,14 @@ bool parseIsoTime(const char* text, qsizetype size, QTime& time) {
 bool parseIsoDateTime(const char* text, qsizetype size, QDateTime& dateTime) {
     QDate date;
     if (size < 10 || !parseIsoDate(text, 10, date)) return false;
-    if (size == 10) {
-        dateTime = QDateTime(date, QTime(0, 0));
-        return true;
-    }
+    if (size == 10) return localDateTime(date, QTime(0, 0), dateTime);
     if (text[10] != ' ' && text[10] != 'T') return false;
     QTime time;
     const qsizetype used = readTime(text + 11, size - 11, time);
     if (!used) return false;
     const char* zone = text + 11 + used;
     const qsizetype rest = size - 11 - used;
-    if (rest == 0) {
-        dateTime = QDateTime(date, time);
-        return true;
-    }
+    if (rest == 0) return localDateTime(date, time, dateTime);
     int offset = 0;
     if (rest == 1 && zone[0] == 'Z') {
         offset = 0;

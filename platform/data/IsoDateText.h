@@ -9,5 +9,6 @@
 // leaves the result alone, for text that is not exactly such a value.
 bool parseIsoDate(const char* text, qsizetype size, QDate& date);
 bool parseIsoTime(const char* text, qsizetype size, QTime& time);
-// A bare date is midnight of that day. Without a zone the value is local time.
+// A bare date is midnight of that day. Without a zone the value is local time; a time the local zone skips
+// is not such a value. Digits finer than milliseconds must be zeros.
 bool parseIsoDateTime(const char* text, qsizetype size, QDateTime& dateTime);

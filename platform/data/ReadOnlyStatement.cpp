@@ -1,13 +1,12 @@
 #include "platform/data/ReadOnlyStatement.h"
 
 #include "platform/core/Exception.h"
+#include "platform/data/PgRowSource.h"
 #include "platform/data/SqliteRowSource.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDriver>
-#include <QVariant>
 #include <libpq-fe.h>
 #include <memory>
 #include <sqlite3.h>
@@ -52,16 +51,6 @@ QString sqliteRefusal(sqlite3* db, const QByteArray& sql) {
     // BEGIN, ATTACH and the like count as read-only but read nothing (ATTACH even creates a file).
     if (sqlite3_column_count(first.handle) == 0) return returnsNoRows();
     return {};
-}
-
-PGconn* postgresHandle(const QSqlDatabase& db) {
-    if (!db.isValid() || !db.driver()) return nullptr;
-    const QVariant handle = db.driver()->handle();
-    // The driver names the type by its struct, pg_conn*, or by its typedef.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.data());
 }
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;

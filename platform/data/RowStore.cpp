@@ -85,6 +85,13 @@ void RowStore::putBlob(const void* bytes, qsizetype size) {
     putBytes(CellTag::Blob, bytes, size);
 }
 
+void RowStore::putDateTime(qint64 wallMsecs, int offsetSeconds) {
+    char* p = reserve(21);
+    *p = char(CellTag::DateTime);
+    char* end = putVarint(putVarint(p + 1, zigzag(wallMsecs)), zigzag(offsetSeconds));
+    used_ -= std::size_t(p + 21 - end);
+}
+
 void RowStore::endRow() {
     if (!chunk_) reserveInNewChunk(0);
     rows_.push_back(chunk_ + rowStart_);
@@ -115,6 +122,10 @@ Cell RowStore::readCell(const char*& p) {
     case CellTag::Double:
         std::memcpy(&cell.real, p, sizeof cell.real);
         p += sizeof cell.real;
+        break;
+    case CellTag::DateTime:
+        cell.integer = unzigzag(readVarint(p));
+        cell.offset = int(unzigzag(readVarint(p)));
         break;
     case CellTag::Text:
     case CellTag::Blob:

@@ -9,12 +9,14 @@
 #include <vector>
 
 // How one cell is kept: the storage class of the value, as the engine delivered it.
-enum class CellTag : std::uint8_t { Null, Int, Double, Text, Blob };
+// DateTime is a wall-clock time in milliseconds since 1970 with the UTC offset it was given in.
+enum class CellTag : std::uint8_t { Null, Int, Double, Text, Blob, DateTime };
 
 // One cell read back from the store. Text and blob bytes point into the store.
 struct Cell {
     CellTag tag = CellTag::Null;
     qint64 integer = 0;
+    int offset = 0; // seconds east of UTC, for DateTime
     double real = 0;
     const char* bytes = nullptr;
     qsizetype size = 0;
@@ -35,6 +37,7 @@ public:
     void putDouble(double value);
     void putText(const char* bytes, qsizetype size);
     void putBlob(const void* bytes, qsizetype size);
+    void putDateTime(qint64 wallMsecs, int offsetSeconds);
     void endRow();
     // Drops a row begun but not ended, after a failed fetch.
     void abandonRow();

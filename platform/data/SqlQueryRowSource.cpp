@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -12,52 +11,6 @@
 #include <limits>
 
 namespace {
-
-// PostgreSQL's built-in type numbers, as its driver reports them.
-TFieldType fieldTypeFromPostgres(int oid) {
-    switch (oid) {
-    case 16:
-        return ftBoolean;
-    case 17:
-        return ftBlob;
-    case 18:
-        return ftFixedChar; // "char"
-    case 19:
-        return ftString; // name
-    case 20:
-        return ftLargeint;
-    case 21:
-        return ftSmallint;
-    case 23:
-        return ftInteger;
-    case 25:
-        return ftMemo;
-    case 26:
-        return ftInteger; // oid
-    case 700:
-    case 701:
-        return ftFloat;
-    case 790:
-        return ftCurrency;
-    case 1042:
-        return ftFixedChar;
-    case 1043:
-        return ftString;
-    case 1082:
-        return ftDate;
-    case 1083:
-    case 1266:
-        return ftTime;
-    case 1114:
-        return ftDateTime;
-    case 1184:
-        return ftTimeStamp;
-    case 1700:
-        return ftBCD;
-    default:
-        return ftString;
-    }
-}
 
 TFieldType fieldTypeFromMetaType(const QMetaType& type) {
     switch (type.id()) {
@@ -158,11 +111,9 @@ QString sqlErrorText(const QSqlError& error) {
 
 SqlQueryRowSource::SqlQueryRowSource(QSqlQuery query) : query_(std::move(query)) {
     const QSqlRecord record = query_.record();
-    const bool postgres = query_.driver() && query_.driver()->dbmsType() == QSqlDriver::PostgreSQL;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
-        columns_.append({field.name(), postgres ? fieldTypeFromPostgres(field.typeID())
-                                                : fieldTypeFromMetaType(field.metaType())});
+        columns_.append({field.name(), fieldTypeFromMetaType(field.metaType())});
     }
 }
 

@@ -6,8 +6,7 @@
 #include <QSqlQuery>
 #include <memory>
 
-// Reads a result through a forward-only QSqlQuery, for engines other than SQLite. Qt's PostgreSQL driver then
-// fetches in single-row mode, so opening a large result does not bring every row over at once.
+// Reads a result through a forward-only QSqlQuery, for engines that have no reader of their own.
 class SqlQueryRowSource : public RowSource {
 public:
     explicit SqlQueryRowSource(QSqlQuery query);

@@ -1,6 +1,7 @@
 #include "platform/data/TQuery.h"
 
 #include "platform/core/Exception.h"
+#include "platform/data/PgRowSource.h"
 #include "platform/data/SqlParameters.h"
 #include "platform/data/SqlQueryRowSource.h"
 #include "platform/data/SqliteRowSource.h"
@@ -53,6 +54,8 @@ std::unique_ptr<RowSource> TQuery::OpenCursor() {
     std::unique_ptr<RowSource> source;
     if (sqlite3* handle = sqliteHandle(connection))
         source = sqliteOpen(handle, text.toUtf8());
+    else if (pg_conn* server = postgresHandle(connection))
+        source = postgresOpen(server, text.toUtf8());
     else
         source = sqlQueryOpen(connection, text);
     if (source) {
@@ -75,6 +78,8 @@ void TQuery::ExecSQL() {
     const QSqlDatabase connection = database->connection();
     if (sqlite3* handle = sqliteHandle(connection))
         sqliteExec(handle, text.toUtf8());
+    else if (pg_conn* server = postgresHandle(connection))
+        postgresExec(server, text.toUtf8());
     else
         sqlQueryExec(connection, text);
 }

@@ -89,6 +89,15 @@ void QueryTest::typeMapping_data() {
                                        << "'2023-02-29'" << ftDate << QVariant(QStringLiteral("2023-02-29"));
     QTest::newRow("time") << "TIME"
                           << "'13:45:10.250'" << ftTime << QVariant(QTime(13, 45, 10, 250));
+    QTest::newRow("time, zeros past the milliseconds")
+        << "TIME"
+        << "'13:45:10.250000'" << ftTime << QVariant(QTime(13, 45, 10, 250));
+    QTest::newRow("time finer than milliseconds")
+        << "TIME"
+        << "'13:45:10.250001'" << ftTime << QVariant(QStringLiteral("13:45:10.250001"));
+    QTest::newRow("datetime finer than milliseconds")
+        << "DATETIME"
+        << "'2024-03-01 08:30:00.0000001'" << ftDateTime << QVariant(QStringLiteral("2024-03-01 08:30:00.0000001"));
     QTest::newRow("datetime") << "DATETIME"
                               << "'2024-03-01 08:30:00'" << ftDateTime
                               << QVariant(QDateTime(QDate(2024, 3, 1), QTime(8, 30)));

@@ -27,3 +27,7 @@ INSERT INTO tipos VALUES
 CREATE TABLE grande AS
 SELECT g AS id, g * 2 AS dobro, 'linha ' || g AS texto, DATE '2000-01-01' + (g % 9000) AS dia
 FROM generate_series(1, 200000) AS g;
+
+-- Types of our own, for values the server writes as text.
+CREATE TYPE humor AS ENUM ('triste', 'feliz');
+CREATE TYPE par AS (a integer, b text);

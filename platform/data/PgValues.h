@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/data/RowStore.h"
+#include "platform/data/TFieldType.h"
+
+#include <cstdint>
+
+// How a PostgreSQL value in the server's text form goes into the row store. Values read as numbers,
+// booleans or zoned times only when that keeps them whole; anything else stays the server's text.
+enum class PgValueKind : std::uint8_t { Text, Integer, Float, Numeric, Boolean, Bytea, ZonedTimestamp };
+
+PgValueKind pgValueKind(unsigned typeOid);
+// Types whose binary form is read here as exactly as their text; a result of only these comes over in binary,
+// which spares the server writing and us reading the text of numbers, dates and times.
+bool pgReadsBinary(unsigned typeOid);
+void putPgBinary(RowStore& store, unsigned typeOid, const char* data, qsizetype size);
+TFieldType pgFieldType(unsigned typeOid);
+void putPgValue(RowStore& store, PgValueKind kind, const char* text, qsizetype size);
