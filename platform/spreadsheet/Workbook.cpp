@@ -56,6 +56,11 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
         ole::requireArgs(*this, member, args, 1);
         const QString fileName = ole::stringArg(*this, member, args.front());
         state_->data.strings.settle();
+        // A saved workbook rarely grows again: the blocks kept ready for growth make room for the writer's
+        // buffers instead.
+        state_->data.strings.dropSpareBlocks();
+        for (const auto& sheet : state_->data.sheets)
+            sheet->cells.dropSpareBlocks();
         saveWorkbookAs(state_->data, fileName);
         state_->saved = true;
         return {};

@@ -38,6 +38,8 @@ public:
         supply_.reset();
         size_ = 0;
     }
+    // Lets go of the block kept ready for growth; the array can still grow, at the cost of a fault then.
+    void dropSpare() { supply_.reset(); }
     // The memory the array holds, counting its last block as far as it is used.
     std::size_t bytes() const { return size_ * sizeof(T); }
 

@@ -188,6 +188,11 @@ void StringTable::stopHelper() {
     helper_.reset(); // drops what it has not numbered: the cells waiting for it go too
 }
 
+void StringTable::dropSpareBlocks() {
+    entries_.dropSpare();
+    blockSupply_.reset();
+}
+
 void StringTable::clear() {
     stopHelper();
     filling_->clear();

@@ -35,6 +35,8 @@ public:
     QString text(std::uint32_t index) const;
     std::size_t bytes() const;
     void clear();
+    // Lets go of the blocks kept ready for growth (call after settle()).
+    void dropSpareBlocks();
 
 private:
     struct Entry {

@@ -14,7 +14,7 @@
 // loading one hashes 32 KiB more per chunk, and saved only 0.6% of size on the bench table.
 class ParallelDeflate {
 public:
-    static constexpr std::size_t ChunkSize = 128 * 1024;
+    static constexpr std::size_t ChunkSize = 64 * 1024;
 
     struct Chunk {
         std::unique_ptr<char[]> in;

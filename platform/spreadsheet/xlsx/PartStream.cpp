@@ -9,7 +9,7 @@
 namespace {
 // Chunks out at once: enough to keep every worker busy while the finished ones are written.
 std::size_t maxPending(const ParallelDeflate& d) {
-    return std::size_t(d.threads()) * 2;
+    return std::size_t(d.threads()) + 1;
 }
 // Rows are written whole, so a chunk holds a little more than ChunkSize; a longer row grows it.
 constexpr std::size_t ChunkCapacity = ParallelDeflate::ChunkSize + 32 * 1024;
