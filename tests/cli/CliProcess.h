@@ -44,3 +44,10 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
+
+// How the command line starts each refusal of a statement that is not a single read.
+namespace refusal {
+inline const QString several = QStringLiteral("O texto tem mais de um comando SQL");
+inline const QString changes = QStringLiteral("O comando altera o banco de dados");
+inline const QString noRows = QStringLiteral("O comando não devolve linhas");
+} // namespace refusal

@@ -296,9 +296,7 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        const QString several = QStringLiteral("O texto tem mais de um comando SQL");
-        const QString changes = QStringLiteral("O comando altera o banco de dados");
-        const QString noRows = QStringLiteral("O comando não devolve linhas");
+        using namespace refusal;
         QTest::newRow("delete") << "DELETE FROM cidades" << 2 << changes;
         QTest::newRow("update returning") << "UPDATE clientes SET nome = 'x' RETURNING id" << 2 << changes;
         QTest::newRow("insert") << "INSERT INTO cidades (nome) VALUES ('Nova')" << 2 << changes;

@@ -137,9 +137,7 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        const QString several = QStringLiteral("O texto tem mais de um comando SQL");
-        const QString changes = QStringLiteral("O comando altera o banco de dados");
-        const QString noRows = QStringLiteral("O comando não devolve linhas");
+        using namespace refusal;
         QTest::newRow("delete") << "DELETE FROM tipos" << 2 << noRows;
         QTest::newRow("delete returning") << "DELETE FROM tipos RETURNING id" << 2 << changes;
         QTest::newRow("a WITH that deletes")

@@ -1,10 +1,9 @@
 // The .xlsx writer on workbook models built here, read back by openpyxl and by the zip tools.
 #include "platform/spreadsheet/model/PutCell.h"
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
+#include "tests/support/SheetReader.h"
 
 #include <QBuffer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,27 +52,12 @@ for ws in book.worksheets:
 json.dump(out, sys.stdout)
 )";
 
-struct Seen {
-    QString name;
-    QMap<QPair<int, int>, QPair<QString, QVariant>> cells; // (row, column) -> (kind, value)
-};
-
-QList<Seen> readBack(const QString& path) {
+QList<SeenSheet> readBack(const QString& path) {
     QProcess python;
     python.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(ReadScript), path});
     python.waitForFinished(120000);
     if (python.exitCode() != 0) qWarning().noquote() << python.readAllStandardError();
-    QList<Seen> sheets;
-    for (const QJsonValue& s : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        Seen sheet;
-        sheet.name = s[0].toString();
-        for (const QJsonValue& c : s[1].toArray()) {
-            const QJsonArray a = c.toArray();
-            sheet.cells.insert({a[0].toInt(), a[1].toInt()}, {a[2].toString(), a[3].toVariant()});
-        }
-        sheets.append(sheet);
-    }
-    return sheets;
+    return seenSheetsFromJson(python.readAllStandardOutput());
 }
 
 QString bitsOf(double d) {
@@ -159,12 +143,12 @@ private slots:
         for (int i = 0; i < numbers.size(); ++i)
             book.put(0, std::uint16_t(i), numbers[i]);
         QTemporaryDir dir;
-        const QList<Seen> sheets = readBack(book.save(dir));
+        const QList<SeenSheet> sheets = readBack(book.save(dir));
         QCOMPARE(sheets.size(), 1);
         for (int i = 0; i < numbers.size(); ++i) {
             const auto seen = sheets[0].cells.value({0, i});
-            QCOMPARE(seen.first, u"number"_s);
-            QVERIFY2(seen.second.toString() == bitsOf(numbers[i]),
+            QCOMPARE(seen.kind, u"number"_s);
+            QVERIFY2(seen.value.toString() == bitsOf(numbers[i]),
                      qPrintable(u"%1 came back as other bits"_s.arg(numbers[i], 0, 'g', 17)));
         }
     }
@@ -196,10 +180,10 @@ private slots:
         book.put(0, 0, text);
         book.put(0, 1, u"fim"_s);
         QTemporaryDir dir;
-        const QList<Seen> sheets = readBack(book.save(dir));
+        const QList<SeenSheet> sheets = readBack(book.save(dir));
         QCOMPARE(sheets.size(), 1);
-        QCOMPARE(sheets[0].cells.value({0, 0}).second.toString(), seen);
-        QCOMPARE(sheets[0].cells.value({0, 1}).second.toString(), u"fim"_s);
+        QCOMPARE(sheets[0].cells.value({0, 0}).value.toString(), seen);
+        QCOMPARE(sheets[0].cells.value({0, 1}).value.toString(), u"fim"_s);
     }
 
     // Rows past a sheet's last go on in "Plan1 (2)"..., each after a copy of the header row.
@@ -210,16 +194,16 @@ private slots:
         for (std::uint32_t r = 1; r <= 7; ++r)
             book.put(r, 0, r);
         QTemporaryDir dir;
-        const QList<Seen> sheets = readBack(book.save(dir, {.rowsPerSheet = 4}));
+        const QList<SeenSheet> sheets = readBack(book.save(dir, {.rowsPerSheet = 4}));
         QCOMPARE(sheets.size(), 3);
         const QStringList names = {u"Plan1"_s, u"Plan1 (2)"_s, u"Plan1 (3)"_s};
         const QList<QList<int>> numbers = {{1, 2, 3}, {4, 5, 6}, {7}};
         for (int s = 0; s < 3; ++s) {
             QCOMPARE(sheets[s].name, names[s]);
-            QCOMPARE(sheets[s].cells.value({0, 1}).second.toString(), u"texto"_s);
+            QCOMPARE(sheets[s].cells.value({0, 1}).value.toString(), u"texto"_s);
             QCOMPARE(sheets[s].cells.size(), 2 + numbers[s].size());
             for (int i = 0; i < numbers[s].size(); ++i)
-                QCOMPARE(sheets[s].cells.value({i + 1, 0}).second.toString(), bitsOf(numbers[s][i]));
+                QCOMPARE(sheets[s].cells.value({i + 1, 0}).value.toString(), bitsOf(numbers[s][i]));
         }
     }
 

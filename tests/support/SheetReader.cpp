@@ -64,6 +64,24 @@ QList<SeenSheet> readXls(const QString& path, QString& error) {
     return sheets;
 }
 
+} // namespace
+
+QList<SeenSheet> seenSheetsFromJson(const QByteArray& json) {
+    QList<SeenSheet> sheets;
+    for (const QJsonValue& s : QJsonDocument::fromJson(json).array()) {
+        SeenSheet sheet;
+        sheet.name = s[0].toString();
+        for (const QJsonValue& c : s[1].toArray()) {
+            const QJsonArray a = c.toArray();
+            sheet.cells.insert({a[0].toInt(), a[1].toInt()}, {a[2].toString(), a[3].toVariant()});
+        }
+        sheets.append(sheet);
+    }
+    return sheets;
+}
+
+namespace {
+
 const char* OpenpyxlScript = R"(
 import datetime, json, sys, openpyxl
 wb = openpyxl.load_workbook(open(sys.argv[1], 'rb'), read_only=True)
@@ -96,17 +114,7 @@ QList<SeenSheet> readXlsx(const QString& path, QString& error) {
                     .arg(path, QString::fromUtf8(python.readAllStandardError()));
         return {};
     }
-    QList<SeenSheet> sheets;
-    for (const QJsonValue& s : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        SeenSheet sheet;
-        sheet.name = s[0].toString();
-        for (const QJsonValue& c : s[1].toArray()) {
-            const QJsonArray a = c.toArray();
-            sheet.cells.insert({a[0].toInt(), a[1].toInt()}, {a[2].toString(), a[3].toVariant()});
-        }
-        sheets.append(sheet);
-    }
-    return sheets;
+    return seenSheetsFromJson(python.readAllStandardOutput());
 }
 
 } // namespace

@@ -16,5 +16,8 @@ struct SeenSheet {
     QMap<QPair<int, int>, SeenCell> cells; // (row, column), from zero
 };
 
+// Sheets from the JSON a reader script prints: [[name, [[row, column, kind, value], ...]], ...].
+QList<SeenSheet> seenSheetsFromJson(const QByteArray& json);
+
 // Reads an .xls file with libfreexl, or an .xlsx file with openpyxl; fills error on failure.
 QList<SeenSheet> readWorkbook(const QString& path, QString& error);
