@@ -48,6 +48,24 @@ QVariant nullFieldValue(TFieldType type) {
 namespace {
 
 constexpr qint64 MSecsPerDay = 86400000;
+constexpr qint64 JulianDay1970 = 2440588;
+
+qint64 floorDay(qint64 msecs) {
+    return msecs >= 0 ? msecs / MSecsPerDay : (msecs + 1) / MSecsPerDay - 1;
+}
+
+// Local time like a date-time text; one that the local zone skips stays the text it would have been.
+QVariant wallDateTimeValue(qint64 msecs) {
+    const qint64 day = floorDay(msecs);
+    const QDate date = QDate::fromJulianDay(JulianDay1970 + day);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(msecs - day * MSecsPerDay));
+    QDateTime local;
+    if (localDateTime(date, time, local)) return local;
+    QString text = date.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss.zzz"));
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text;
+}
 
 QVariant integerValue(qint64 v, TFieldType type) {
     switch (type) {
@@ -109,9 +127,12 @@ QVariant fieldValue(const Cell& cell, TFieldType type) {
         return textValue(cell, type);
     case CellTag::Blob:
         return QByteArray(cell.bytes, cell.size);
+    case CellTag::Date:
+        return QDate::fromJulianDay(JulianDay1970 + cell.integer);
+    case CellTag::WallDateTime:
+        return wallDateTimeValue(cell.integer);
     case CellTag::DateTime: {
-        const qint64 day =
-            cell.integer >= 0 ? cell.integer / MSecsPerDay : (cell.integer + 1) / MSecsPerDay - 1;
+        const qint64 day = floorDay(cell.integer);
         const QDate date = QDate(1970, 1, 1).addDays(day);
         const QTime time = QTime::fromMSecsSinceStartOfDay(int(cell.integer - day * MSecsPerDay));
         // Kept at its own offset: it shows the server's wall clock, whatever the local zone.

@@ -41,6 +41,8 @@ qsizetype readTime(const char* text, qsizetype size, QTime& time) {
     return used;
 }
 
+} // namespace
+
 // A wall-clock time that the local zone skips (a daylight-saving gap) would come back moved.
 bool localDateTime(QDate date, QTime time, QDateTime& dateTime) {
     const QDateTime local(date, time);
@@ -48,8 +50,6 @@ bool localDateTime(QDate date, QTime time, QDateTime& dateTime) {
     dateTime = local;
     return true;
 }
-
-} // namespace
 
 bool parseIsoDate(const char* text, qsizetype size, QDate& date) {
     int y, m, d;

@@ -12,3 +12,5 @@ bool parseIsoTime(const char* text, qsizetype size, QTime& time);
 // A bare date is midnight of that day. Without a zone the value is local time; a time the local zone skips
 // is not such a value. Digits finer than milliseconds must be zeros.
 bool parseIsoDateTime(const char* text, qsizetype size, QDateTime& dateTime);
+// A wall-clock date and time as local time, false for a time the local zone skips.
+bool localDateTime(QDate date, QTime time, QDateTime& dateTime);

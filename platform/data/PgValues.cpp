@@ -184,9 +184,20 @@ char* writeDate(char* p, qint64 days, bool& bc) {
     return p + std::sprintf(p, "%04d-%02d-%02d", bc ? -y : y, m, d);
 }
 
+constexpr qint64 DaysFrom1970To2000 = 10957;
+
+// The days, counted from 2000, that a date cell holds: the years 1 to 9999 that a date text can name. Others
+// stay the server's text.
+bool isCellDay(qint64 days) {
+    static const qint64 first = QDate(1, 1, 1).toJulianDay() - JulianDay2000;
+    static const qint64 last = QDate(9999, 12, 31).toJulianDay() - JulianDay2000;
+    return days >= first && days <= last;
+}
+
 void putBinaryDate(RowStore& store, qint32 days) {
     if (days == std::numeric_limits<qint32>::max()) return putLatin1(store, "infinity");
     if (days == std::numeric_limits<qint32>::min()) return putLatin1(store, "-infinity");
+    if (isCellDay(days)) return store.putDate(days + DaysFrom1970To2000);
     char text[32];
     bool bc;
     char* end = writeDate(text, days, bc);
@@ -203,6 +214,9 @@ void putBinaryTimestamp(RowStore& store, qint64 micros) {
         rest += MicrosPerDay;
         --days;
     }
+    // Kept as a date-time unless it is finer than the milliseconds a date-time holds.
+    if (isCellDay(days) && micros % 1000 == 0)
+        return store.putWallDateTime((days + DaysFrom1970To2000) * 86400000 + rest / 1000);
     char text[48];
     bool bc;
     char* p = writeDate(text, days, bc);

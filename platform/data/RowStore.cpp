@@ -57,8 +57,12 @@ void RowStore::putNull() {
 }
 
 void RowStore::putInt(qint64 value) {
+    putNumber(CellTag::Int, value);
+}
+
+void RowStore::putNumber(CellTag tag, qint64 value) {
     char* p = reserve(11);
-    *p = char(CellTag::Int);
+    *p = char(tag);
     used_ -= std::size_t(p + 11 - putVarint(p + 1, zigzag(value)));
 }
 
@@ -117,6 +121,8 @@ Cell RowStore::readCell(const char*& p) {
     case CellTag::Null:
         break;
     case CellTag::Int:
+    case CellTag::WallDateTime:
+    case CellTag::Date:
         cell.integer = unzigzag(readVarint(p));
         break;
     case CellTag::Double:

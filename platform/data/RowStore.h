@@ -9,8 +9,9 @@
 #include <vector>
 
 // How one cell is kept: the storage class of the value, as the engine delivered it.
-// DateTime is a wall-clock time in milliseconds since 1970 with the UTC offset it was given in.
-enum class CellTag : std::uint8_t { Null, Int, Double, Text, Blob, DateTime };
+// DateTime is a wall-clock time in milliseconds since 1970 with the UTC offset it was given in; WallDateTime one
+// with no zone (read as local time, like a date-time text); Date a day counted from 1970-01-01.
+enum class CellTag : std::uint8_t { Null, Int, Double, Text, Blob, DateTime, WallDateTime, Date };
 
 // One cell read back from the store. Text and blob bytes point into the store.
 struct Cell {
@@ -38,6 +39,8 @@ public:
     void putText(const char* bytes, qsizetype size);
     void putBlob(const void* bytes, qsizetype size);
     void putDateTime(qint64 wallMsecs, int offsetSeconds);
+    void putWallDateTime(qint64 wallMsecs) { putNumber(CellTag::WallDateTime, wallMsecs); }
+    void putDate(qint64 daysSince1970) { putNumber(CellTag::Date, daysSince1970); }
     void endRow();
     // Drops a row begun but not ended, after a failed fetch.
     void abandonRow();
@@ -64,6 +67,7 @@ private:
     char* reserveInNewChunk(std::size_t n);
     static char* putVarint(char* p, quint64 value);
     void putBytes(CellTag tag, const void* bytes, qsizetype size);
+    void putNumber(CellTag tag, qint64 value);
 
     static constexpr std::size_t ChunkSize = LargeBuffer::HugePage;
 

@@ -1,4 +1,7 @@
+#include "platform/data/FieldValues.h"
 #include "platform/data/RowStore.h"
+
+#include <QDateTime>
 
 #include <QTest>
 #include <limits>
@@ -8,6 +11,8 @@ class RowStoreTest : public QObject {
 private slots:
     void everyRowReadsBackAcrossChunks();
     void abandonedRowLeavesNoTrace();
+    void dayAndWallClockCellsReadAsDatesAndLocalTimes_data();
+    void dayAndWallClockCellsReadAsDatesAndLocalTimes();
 };
 
 namespace {
@@ -74,6 +79,43 @@ void RowStoreTest::abandonedRowLeavesNoTrace() {
     QCOMPARE(RowStore::readCell(p).integer, 1);
     p = store.row(1);
     QCOMPARE(RowStore::readCell(p).integer, 3);
+}
+
+void RowStoreTest::dayAndWallClockCellsReadAsDatesAndLocalTimes_data() {
+    QTest::addColumn<bool>("wallClock");
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<QVariant>("expected");
+    const qint64 day = 86400000;
+    QTest::newRow("day before 1970") << false << qint64(-1) << QVariant(QDate(1969, 12, 31));
+    QTest::newRow("first day") << false << QDate(1, 1, 1).toJulianDay() - 2440588 << QVariant(QDate(1, 1, 1));
+    QTest::newRow("last day") << false << QDate(9999, 12, 31).toJulianDay() - 2440588
+                              << QVariant(QDate(9999, 12, 31));
+    QTest::newRow("afternoon") << true << 19797 * day + (13 * 3600 + 45 * 60 + 30) * 1000 + 500
+                               << QVariant(QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30, 500)));
+    QTest::newRow("before 1970") << true << qint64(-1)
+                                 << QVariant(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999)));
+    // Midnight of 2018-11-04 did not happen in Sao Paulo: the clocks went from 23:59:59 to 01:00.
+    QTest::newRow("skipped by the local zone") << true << 17839 * day + 30 * 60 * 1000
+                                               << QVariant(QStringLiteral("2018-11-04 00:30:00"));
+    QTest::newRow("skipped, with milliseconds") << true << 17839 * day + 30 * 60 * 1000 + 120
+                                                << QVariant(QStringLiteral("2018-11-04 00:30:00.12"));
+}
+
+void RowStoreTest::dayAndWallClockCellsReadAsDatesAndLocalTimes() {
+    QFETCH(bool, wallClock);
+    QFETCH(qint64, stored);
+    QFETCH(QVariant, expected);
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    RowStore store;
+    store.beginRow();
+    wallClock ? store.putWallDateTime(stored) : store.putDate(stored);
+    store.endRow();
+    const char* p = store.row(0);
+    const QVariant value = fieldValue(RowStore::readCell(p), wallClock ? ftDateTime : ftDate);
+    QCOMPARE(value.typeId(), expected.typeId());
+    QCOMPARE(value, expected);
+    if (value.typeId() == QMetaType::QDateTime) QCOMPARE(value.toDateTime().timeSpec(), Qt::LocalTime);
 }
 
 QTEST_MAIN(RowStoreTest)
