@@ -21,6 +21,6 @@ QString exampleAliasFile() {
 QString missingAliasFileHint() {
     const QString location = AliasFile::location();
     if (QFileInfo::exists(location)) return {};
-    return QStringLiteral("Arquivo de aliases não encontrado: %1 (veja o exemplo em %2)")
+    return QStringLiteral("Arquivo de aliases não encontrado: %1 (exemplo em %2)")
         .arg(location, exampleAliasFile());
 }
