@@ -1,5 +1,6 @@
 #include "app/untSQL.h"
 
+#include "app/AliasFileHint.h"
 #include "export/DBGridExport.h"
 #include "platform/data/TDBGrid.h"
 #include "platform/data/TDataSource.h"
@@ -196,7 +197,18 @@ void TForm1::showEvent(QShowEvent* event) {
         move(329, 215);
     }
     // Restoring a minimised window is no new showing: the list is filled, and bad entries reported, once.
-    if (!event->spontaneous()) guarded([this] { FormShow(); });
+    if (!event->spontaneous()) {
+        guarded([this] { FormShow(); });
+        pointToTheAliasFile();
+    }
+}
+
+void TForm1::pointToTheAliasFile() {
+    const QString hint = missingAliasFileHint();
+    if (hint.isEmpty()) return;
+    // Until a connection works the function keys have nothing to run: the place of the file matters more.
+    StatusBar1->showMessage(hint);
+    StatusBar1->setToolTip(hint);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -289,6 +301,8 @@ void TForm1::Button1Click() {
         Button1->setText(Disconnect);
         btn1->setEnabled(true);
         Memo1->setFocus();
+        StatusBar1->clearMessage();
+        StatusBar1->setToolTip(QString());
     } catch (const std::exception& e) {
         Button1->setText(Connect);
         AliasCombo->setEditText(QString());

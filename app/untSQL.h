@@ -59,6 +59,7 @@ private:
     void createControls();
     void createComponents();
     void createExporter();
+    void pointToTheAliasFile();
 
     void FormCreate();
     void FormShow();

@@ -3,10 +3,12 @@
 #include "platform/data/TSession.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
 #include <new>
@@ -99,6 +101,68 @@ private slots:
         form.show();
         QCOMPARE(form.AliasCombo->count(), 0);
         QVERIFY(modals.boxes().isEmpty());
+    }
+
+    // With nothing to connect to, the status bar says where the alias file belongs and where the example is;
+    // nothing is created in its place.
+    void missingAliasFileIsPointedOut_data() {
+        QTest::addColumn<QString>("variable"); // QUELVAR_ALIASES, inside the scratch folder; empty: unset
+        QTest::addColumn<QString>("expected"); // the file the message names; empty: no message
+        QTest::newRow("named by QUELVAR_ALIASES") << "none.ini" << "none.ini";
+        QTest::newRow("in the configuration folder") << "" << "config/quelvar-sql/aliases.ini";
+        QTest::newRow("present") << "aliases.ini" << "";
+    }
+    void missingAliasFileIsPointedOut() {
+        QFETCH(QString, variable);
+        QFETCH(QString, expected);
+        TestAliases aliases;
+        const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            if (hadConfigHome)
+                qputenv("XDG_CONFIG_HOME", configHome);
+            else
+                qunsetenv("XDG_CONFIG_HOME");
+        });
+        qputenv("XDG_CONFIG_HOME", aliases.path(QStringLiteral("config")).toUtf8());
+        if (variable.isEmpty())
+            qunsetenv("QUELVAR_ALIASES");
+        else
+            qputenv("QUELVAR_ALIASES", aliases.path(variable).toUtf8());
+        ModalRecorder modals;
+        TForm1 form;
+        form.show();
+        const QString message = form.StatusBar1->currentMessage();
+        auto* panel = form.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel0"));
+        QVERIFY(modals.boxes().isEmpty());
+        if (expected.isEmpty()) {
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QVERIFY(panel->isVisible());
+            return;
+        }
+        const QString missing = aliases.path(expected);
+        QVERIFY2(message.contains(missing) && message.contains(QStringLiteral("/examples/aliases.ini")),
+                 qPrintable(message));
+        QCOMPARE(form.StatusBar1->toolTip(), message);
+        QVERIFY(!QFileInfo::exists(missing));
+        QVERIFY(!QFileInfo::exists(aliases.path(QStringLiteral("config"))));
+    }
+
+    // Once a connection works the status bar shows the function keys again.
+    void aliasFileHintGoesOnConnecting() {
+        TestAliases aliases;
+        QVERIFY(QFile::remove(aliases.aliasFile()));
+        ModalRecorder modals;
+        TForm1 form;
+        form.show();
+        QVERIFY(!form.StatusBar1->currentMessage().isEmpty());
+        aliases.write(QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n"));
+        form.AliasCombo->setEditText(QStringLiteral("DEMO"));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QVERIFY2(modals.boxes().isEmpty(), qPrintable(modals.texts()));
+        QVERIFY(form.StatusBar1->currentMessage().isEmpty());
+        QVERIFY(form.StatusBar1->toolTip().isEmpty());
+        QVERIFY(form.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->isVisible());
     }
 
     void malformedAliasFileGoesToTheReport() {
