@@ -4,7 +4,7 @@
 #include "export/DBGridExport.h"
 #include "platform/core/Exception.h"
 #include "platform/data/ReadOnlyStatement.h"
-#include "platform/data/TDBGrid.h"
+#include "platform/controls/TDBGrid.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"

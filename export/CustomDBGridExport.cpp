@@ -1,6 +1,6 @@
 #include "export/CustomDBGridExport.h"
 
-#include "platform/data/TDBGrid.h"
+#include "platform/controls/TDBGrid.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/Exception.h"
-#include "platform/data/TDBGrid.h"
+#include "platform/controls/TDBGrid.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 // Measures the data set over one SQLite file: first rows shown in a grid, a full walk reading every value,
 // the bare sqlite3 walk of the same table, and peak memory against the file's size.
-#include "platform/data/TDBGrid.h"
+#include "platform/controls/TDBGrid.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"

@@ -1,6 +1,6 @@
 #include "platform/data/TDBGridColumns.h"
 
-#include "platform/data/TDBGrid.h"
+#include "platform/controls/TDBGrid.h"
 #include "platform/data/TField.h"
 
 TColumn::TColumn(TDBGrid* grid, int index, TField* field, const QString& titleCaption)

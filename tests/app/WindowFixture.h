@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/untSQL.h"
-#include "platform/data/TDBGrid.h"
+#include "platform/controls/TDBGrid.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
 #include "tests/support/ModalRecorder.h"

@@ -1,6 +1,6 @@
 #include "TestDatabase.h"
 
-#include "platform/data/TDBGrid.h"
+#include "platform/controls/TDBGrid.h"
 #include "platform/data/TDataSource.h"
 
 #include <QAbstractItemModelTester>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/DBGridExport.h"
-#include "platform/data/TDBGrid.h"
+#include "platform/controls/TDBGrid.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"

@@ -1,4 +1,4 @@
-#include "platform/data/TDBGridModel.h"
+#include "platform/controls/TDBGridModel.h"
 
 #include "platform/data/TDBGridColumns.h"
 #include "platform/data/TDataSet.h"

@@ -1,6 +1,6 @@
-#include "platform/data/TDBGrid.h"
+#include "platform/controls/TDBGrid.h"
 
-#include "platform/data/TDBGridModel.h"
+#include "platform/controls/TDBGridModel.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
