@@ -9,7 +9,7 @@ int main(int argc, char* argv[]) {
     removeTemporaryFilesOnSignals();
     QApplication application(argc, argv);
     initializePlatform();
-    TForm1 form1;
+    TForm1 form1(EngineSettings::fromEnvironment());
     form1.show();
     return QApplication::exec();
 }

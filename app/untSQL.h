@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/engine/EngineSettings.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
@@ -24,7 +26,8 @@ class TSession;
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // settings: the engine's, as the program read them at start.
+    explicit TForm1(const EngineSettings& settings, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Visual controls.
@@ -57,7 +60,7 @@ protected:
 
 private:
     void createControls();
-    void createComponents();
+    void createComponents(const EngineSettings& settings);
     void createExporter();
 
     void FormCreate();

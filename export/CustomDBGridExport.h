@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/Exception.h"
-#include "platform/controls/TDBGrid.h"
+#include "platform/data/TDBGridColumns.h"
 
 #include <QList>
 #include <QObject>
@@ -25,6 +25,12 @@ using TExportProgressEvent = std::function<void(QObject* Sender, quint32 Min, qu
                                                 const QString& AText, bool& AContinue)>;
 using TNotifyEvent = std::function<void(QObject* Sender)>;
 
+// Whether an export's file was saved and, when not, why.
+struct TExportOutcome {
+    bool saved = false;
+    QString error;
+};
+
 // One grid column as the export sees it.
 struct TRecordColumn {
     bool Visible = false;
@@ -45,9 +51,10 @@ public:
     void SetCaption(const QString& caption) { caption_ = caption; }
     bool UseFieldGetText() const { return useFieldGetText_; }
     void SetUseFieldGetText(bool on) { useFieldGetText_ = on; }
-    // Reset to none when the grid is destroyed.
-    TDBGrid* Grid() const { return grid_; }
-    void SetGrid(TDBGrid* grid);
+    // The columns of a grid (on screen or not) and, through them, its data source. Reset to none when they
+    // are destroyed.
+    TDBGridColumns* Grid() const { return grid_; }
+    void SetGrid(TDBGridColumns* grid);
     QString FileName() const { return fileName_; }
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
     bool Silent() const { return silent_; }
@@ -63,6 +70,9 @@ public:
 
     // Runs an export from start to end; true when the document was written and saving was attempted.
     bool RunExport();
+    // Runs an export to fileName and tells whether the file was saved: a failed save leaves RunExport true.
+    // Raises what RunExport raises.
+    TExportOutcome exportToFile(const QString& fileName);
 
     int ColumnCount() const { return columnCount_; }
     const QList<TRecordColumn>& RecordColumns() const { return recordColumns_; }
@@ -82,7 +92,7 @@ protected:
 private:
     QString caption_;
     bool useFieldGetText_ = false;
-    QPointer<TDBGrid> grid_;
+    QPointer<TDBGridColumns> grid_;
     QString fileName_;
     bool silent_ = true;
     TExportProgressEvent onProgress_;

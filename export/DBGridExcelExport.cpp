@@ -1,6 +1,6 @@
 #include "export/DBGridExcelExport.h"
 
-#include "platform/controls/TDBGrid.h"
+#include "platform/data/TDBGridColumns.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 

@@ -1,10 +1,9 @@
 // Measures the data set over one SQLite file: first rows shown in a grid, a full walk reading every value,
 // the bare sqlite3 walk of the same table, and peak memory against the file's size.
+#include "export/ExportChain.h"
 #include "platform/controls/TDBGrid.h"
-#include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
-#include "platform/data/TSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -84,21 +83,15 @@ int main(int argc, char** argv) {
     if (!aliases.open(QIODevice::WriteOnly)) return 1;
     aliases.write("[BENCH]\nTYPE=STANDARD\nPATH=" + dbPath.toUtf8() + "\n");
     aliases.close();
-    qputenv("QUELVAR_ALIASES", serverAliases.isEmpty() ? aliases.fileName().toLocal8Bit() : serverAliases.toLocal8Bit());
 
-    TSession session(nullptr, QStringLiteral("Default"));
-    TDatabase database(nullptr, &session);
-    database.SetDatabaseName(QStringLiteral("Database1"));
-    database.SetAliasName(QStringLiteral("BENCH"));
-    database.SetLoginPrompt(false);
-    TQuery query;
-    query.setObjectName(QStringLiteral("qryExecuta"));
-    query.SetDatabaseName(QStringLiteral("Database1"));
-    TDataSource source;
-    source.SetDataSet(&query);
     TDBGrid grid;
     grid.resize(1000, 700);
-    grid.SetDataSource(&source);
+    const ExportChain chain(nullptr, EngineSettings{serverAliases.isEmpty() ? aliases.fileName() : serverAliases},
+                            &grid.Columns());
+    TDatabase& database = *chain.database;
+    TQuery& query = *chain.query;
+    database.SetAliasName(QStringLiteral("BENCH"));
+    database.SetLoginPrompt(false);
     grid.show();
     QCoreApplication::processEvents();
     database.Open();

@@ -4,6 +4,8 @@
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
+#include <QString>
+
 #include <QFont>
 #include <QPointer>
 #include <QTableView>
@@ -18,30 +20,32 @@ public:
     explicit TDBGrid(QWidget* parent = nullptr);
     ~TDBGrid() override;
 
-    TDataSource* DataSource() const { return source_; }
-    void SetDataSource(TDataSource* source);
-    TDBGridColumns& Columns() { return columns_; }
-    const TDBGridColumns& Columns() const { return columns_; }
+    TDataSource* DataSource() const { return columns_->DataSource(); }
+    void SetDataSource(TDataSource* source) { columns_->SetDataSource(source); }
+    TDBGridColumns& Columns() { return *columns_; }
+    const TDBGridColumns& Columns() const { return *columns_; }
     QFont TitleFont() const;
     void SetTitleFont(const QFont& font);
+
+signals:
+    // Rows could not be read while the view asked for them; sent once the view is done.
+    void fetchFailed(const QString& message);
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
-    friend class TColumn;
     void columnChanged(int index);
-    void bindDataSet();
+    void bindDataSet(TDataSet* dataSet);
     void rebuild();
     void fitColumns();
     void followCurrentRow();
     void controlsEnabledChanged(bool enabled);
     qint64 visibleRowCapacity() const;
 
-    QPointer<TDataSource> source_;
     QPointer<TDataSet> dataSet_;
-    TDBGridColumns columns_;
+    TDBGridColumns* columns_;
     TDBGridModel* model_;
     bool following_ = false;
 

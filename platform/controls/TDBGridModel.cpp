@@ -2,9 +2,8 @@
 
 #include "platform/data/TDBGridColumns.h"
 #include "platform/data/TDataSet.h"
-#include "platform/forms/ErrorReport.h"
+#include "platform/core/ErrorMessage.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -16,9 +15,8 @@ qint64 TDBGridModel::fetchRows(qint64 count) {
     if (!dataSet_ || !dataSet_->Active()) return 0;
     try {
         return dataSet_->FetchUpTo(count);
-    } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
-        QTimer::singleShot(0, [message] { showErrorReport(message); });
+    } catch (...) {
+        emit fetchFailed(currentErrorMessage());
         return dataSet_->FetchedCount();
     }
 }

@@ -32,8 +32,12 @@ public:
 
     static constexpr int Batch = 256;
 
+signals:
+    // Rows could not be read; whoever shows it must wait until the view is done asking.
+    void fetchFailed(const QString& message);
+
 private:
-    // Reads rows for the view; a failure is reported once the view is done, never thrown through it.
+    // Reads rows for the view; a failure is sent as fetchFailed, never thrown through the view.
     qint64 fetchRows(qint64 count);
 
     const TDBGridColumns& columns_;

@@ -27,8 +27,8 @@ public:
     TStrings& SQL() { return sql_; }
     const TStrings& SQL() const { return sql_; }
 
-    // The database is looked up by name in the session of that name ("Default" when empty), unless one is
-    // set directly with SetDatabase.
+    // The database is looked up by name in the session of that name ("Default" when empty) among the
+    // components of the query's owner, unless one is set directly with SetDatabase.
     QString DatabaseName() const { return databaseName_; }
     void SetDatabaseName(const QString& name) { databaseName_ = name; }
     QString SessionName() const { return sessionName_; }
@@ -49,6 +49,7 @@ protected:
 private:
     // The database, opened if it was closed. Throws EDatabaseError.
     TDatabase* connectedDatabase() const;
+    TSession* ownerSession() const;
     void checkParameters() const;
 
     TStrings sql_;

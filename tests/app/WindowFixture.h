@@ -22,7 +22,7 @@ struct Window {
 
     explicit Window(const QString& aliasText = QString()) {
         if (!aliasText.isNull()) aliases.write(aliasText);
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<TForm1>(EngineSettings{aliases.aliasFile()});
         form->show();
         QApplication::setActiveWindow(form.get());
         form->activateWindow();

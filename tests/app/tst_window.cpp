@@ -93,9 +93,8 @@ private slots:
 
     void noAliasFileMeansAnEmptyList() {
         TestAliases aliases;
-        qputenv("QUELVAR_ALIASES", aliases.path(QStringLiteral("none.ini")).toUtf8());
         ModalRecorder modals;
-        TForm1 form;
+        TForm1 form(EngineSettings{aliases.path(QStringLiteral("none.ini"))});
         form.show();
         QCOMPARE(form.AliasCombo->count(), 0);
         QVERIFY(modals.boxes().isEmpty());
@@ -137,7 +136,7 @@ private slots:
         // Without the file, the message says so and where it was looked for.
         QTest::mouseClick(w.form->Button1, Qt::LeftButton); // Desconectar
         const QString none = w.aliases.path(QStringLiteral("nenhum.ini"));
-        qputenv("QUELVAR_ALIASES", none.toUtf8());
+        w.form->Session1->setEngineSettings(EngineSettings{none});
         w.connectTo(QStringLiteral("DEMO"));
         QCOMPARE(w.modals.texts(), QStringLiteral("Erro: ") + ConnectError + "DEMO" + CR +
                                        "Arquivo de aliases não encontrado: " + none);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -46,6 +47,7 @@ private slots:
     void rowPickedInGridMovesDataSet();
     void ctrlEndGoesToTheLastRow();
     void columnsShowWholeValues();
+    void rowsThatFailToReadAreSentOnceTheViewIsDone();
 
 private:
     std::unique_ptr<TestDatabase> db_;
@@ -117,6 +119,22 @@ void GridTest::columnsFollowFields() {
 
     db_->query.Close();
     QCOMPARE(columns.Count(), 0);
+}
+
+void GridTest::rowsThatFailToReadAreSentOnceTheViewIsDone() {
+    QSignalSpy failed(grid_.get(), &TDBGrid::fetchFailed);
+    // Row 300 overflows: the first rows open, the failure comes when the view asks for more.
+    db_->open(QStringLiteral("SELECT CASE WHEN i < 300 THEN i ELSE abs(-9223372036854775807 - 1) END FROM big"));
+    const int shown = grid_->model()->rowCount();
+    QVERIFY(shown > 0 && shown < 300);
+    grid_->model()->fetchMore(QModelIndex());
+    grid_->model()->fetchMore(QModelIndex());
+    QCOMPARE(failed.count(), 0); // not while the view is still asking
+    QTRY_COMPARE(failed.count(), 1);
+    QVERIFY2(failed.first().first().toString().contains(QStringLiteral("overflow")),
+             qPrintable(failed.first().first().toString()));
+    // The rows read before the failure stay in the grid.
+    QCOMPARE(grid_->model()->rowCount(), 299);
 }
 
 void GridTest::cellText_data() {
