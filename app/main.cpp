@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+using namespace quelvar::app;
+
 int main(int argc, char* argv[]) {
     // Closing the session or a kill during a save must not leave its temporary file beside the user's.
     removeTemporaryFilesOnSignals();

@@ -30,6 +30,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+namespace quelvar::app {
+
+using namespace quelvar::controls;
+using namespace quelvar::data;
+
 namespace {
 
 const QString Connect = QStringLiteral("Conectar");
@@ -326,3 +331,5 @@ void TForm1::ExcelProgress(QObject*, quint32, quint32 max, quint32 position, con
         sincePump_.start();
     }
 }
+
+} // namespace quelvar::app

@@ -13,14 +13,22 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
-class TDataSource;
-class TDatabase;
-class TDBGrid;
 class TDBGridExcelExport;
 class TProgressDialog;
-class TQuery;
 class TSaveDialog;
+
+namespace quelvar::data {
+class TDataSource;
+class TDatabase;
+class TQuery;
 class TSession;
+} // namespace quelvar::data
+
+namespace quelvar::controls {
+class TDBGrid;
+} // namespace quelvar::controls
+
+namespace quelvar::app {
 
 // The program's one window: connect to an alias, run SQL on F2/F3, save the rows on screen.
 class TForm1 : public QWidget {
@@ -38,14 +46,14 @@ public:
     QPlainTextEdit* Memo1;
     QSplitter* Splitter1;
     QGroupBox* GroupBox2;
-    TDBGrid* DBGrid1;
+    controls::TDBGrid* DBGrid1;
     QStatusBar* StatusBar1;
 
     // Non-visual components.
-    TSession* Session1;
-    TDatabase* Database1;
-    TQuery* qryExecuta;
-    TDataSource* DataSource1;
+    data::TSession* Session1;
+    data::TDatabase* Database1;
+    data::TQuery* qryExecuta;
+    data::TDataSource* DataSource1;
     TDBGridExcelExport* Excel;
     TProgressDialog* progresso;
     TSaveDialog* salvar;
@@ -77,3 +85,5 @@ private:
     const QEvent* lastKey_ = nullptr;
     QPointer<QWidget> lastKeyReceiver_;
 };
+
+} // namespace quelvar::app

@@ -12,6 +12,10 @@
 #include <QScopeGuard>
 #include <optional>
 
+namespace quelvar::cli {
+
+using namespace quelvar::data;
+
 bool needsPassword(const AliasDefinition& alias, const QString& user) {
     return Connector::takesLogin(alias) && (!user.isEmpty() || !alias.userName().isEmpty());
 }
@@ -85,3 +89,5 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
     }
     return result;
 }
+
+} // namespace quelvar::cli

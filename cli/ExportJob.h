@@ -9,6 +9,8 @@
 struct AliasDefinition;
 struct EngineSettings;
 
+namespace quelvar::cli {
+
 // One run: the statement over the alias, its rows saved through the window's own exporter.
 struct ExportRequest {
     QString alias;
@@ -39,3 +41,5 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request);
 
 // Messages of the engine may span lines; one error is one line on standard error.
 QString oneLine(QString text);
+
+} // namespace quelvar::cli

@@ -21,6 +21,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace quelvar::cli;
+
 namespace {
 
 void printTo(FILE* stream, const QString& text) {

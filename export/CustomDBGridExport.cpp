@@ -6,6 +6,8 @@
 
 #include <exception>
 
+using namespace quelvar::data;
+
 void TCustomDBGridExport::SetGrid(TDBGridColumns* grid) { grid_ = grid; }
 
 bool TCustomDBGridExport::RunExport() {

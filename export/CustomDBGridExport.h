@@ -10,9 +10,6 @@
 #include <QVariant>
 #include <functional>
 
-class TColumn;
-
-class TField;
 
 // The exporter's configuration errors: no grid, or no data set behind it.
 class EExportDBGridException : public Exception {
@@ -36,8 +33,8 @@ struct TRecordColumn {
     bool Visible = false;
     bool Exportable = false;
     QString ColumnName;
-    TColumn* Column = nullptr;
-    TField* Field = nullptr;
+    quelvar::data::TColumn* Column = nullptr;
+    quelvar::data::TField* Field = nullptr;
 };
 
 // What every grid exporter shares: the grid link, the column snapshot, reading field values, progress
@@ -53,8 +50,8 @@ public:
     void SetUseFieldGetText(bool on) { useFieldGetText_ = on; }
     // The columns of a grid (on screen or not) and, through them, its data source. Reset to none when they
     // are destroyed.
-    TDBGridColumns* Grid() const { return grid_; }
-    void SetGrid(TDBGridColumns* grid);
+    quelvar::data::TDBGridColumns* Grid() const { return grid_; }
+    void SetGrid(quelvar::data::TDBGridColumns* grid);
     QString FileName() const { return fileName_; }
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
     bool Silent() const { return silent_; }
@@ -77,11 +74,11 @@ public:
     int ColumnCount() const { return columnCount_; }
     const QList<TRecordColumn>& RecordColumns() const { return recordColumns_; }
 
-    static bool IsExportableField(const TField* field);
+    static bool IsExportableField(const quelvar::data::TField* field);
 
 protected:
     void CollectColumns();
-    QVariant ReadFieldValue(TField* field) const;
+    QVariant ReadFieldValue(quelvar::data::TField* field) const;
     virtual bool ReportProgress(quint32 Min, quint32 Max, quint32 Position, const QString& AText);
     virtual bool WriteDocument() = 0;
     virtual void SaveDocument();
@@ -92,7 +89,7 @@ protected:
 private:
     QString caption_;
     bool useFieldGetText_ = false;
-    QPointer<TDBGridColumns> grid_;
+    QPointer<quelvar::data::TDBGridColumns> grid_;
     QString fileName_;
     bool silent_ = true;
     TExportProgressEvent onProgress_;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using namespace quelvar::data;
+
 namespace {
 const QString ProgId = QStringLiteral("Excel.Application");
 

@@ -7,6 +7,8 @@
 #include "platform/data/TQuery.h"
 #include "platform/data/TSession.h"
 
+using namespace quelvar::data;
+
 ExportChain::ExportChain(QObject* owner, EngineSettings settings, TDBGridColumns* gridColumns)
     : owned_(owner == nullptr) {
     session = new TSession(owner, QStringLiteral("Session1"), std::move(settings));

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace quelvar::controls;
+using namespace quelvar::data;
+
 namespace {
 
 long statusKb(const char* key) {

@@ -24,6 +24,9 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+using namespace quelvar::app;
+using namespace quelvar::data;
+
 namespace {
 
 long peakMiB() {

@@ -10,6 +10,10 @@
 #include <QStyle>
 #include <limits>
 
+namespace quelvar::controls {
+
+using namespace quelvar::data;
+
 TDBGrid::TDBGrid(QWidget* parent)
     : QTableView(parent), columns_(new TDBGridColumns(this)), model_(new TDBGridModel(*columns_, this)) {
     setModel(model_);
@@ -144,3 +148,5 @@ QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers
     }
     return QTableView::moveCursor(cursorAction, modifiers);
 }
+
+} // namespace quelvar::controls

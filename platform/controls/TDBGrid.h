@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTableView>
 
+namespace quelvar::controls {
+
 class TDBGridModel;
 
 // A read-only table of the data set of its data source: one column per field, titled with the field's name,
@@ -20,10 +22,10 @@ public:
     explicit TDBGrid(QWidget* parent = nullptr);
     ~TDBGrid() override;
 
-    TDataSource* DataSource() const { return columns_->DataSource(); }
-    void SetDataSource(TDataSource* source) { columns_->SetDataSource(source); }
-    TDBGridColumns& Columns() { return *columns_; }
-    const TDBGridColumns& Columns() const { return *columns_; }
+    data::TDataSource* DataSource() const { return columns_->DataSource(); }
+    void SetDataSource(data::TDataSource* source) { columns_->SetDataSource(source); }
+    data::TDBGridColumns& Columns() { return *columns_; }
+    const data::TDBGridColumns& Columns() const { return *columns_; }
     QFont TitleFont() const;
     void SetTitleFont(const QFont& font);
 
@@ -37,15 +39,15 @@ protected:
 
 private:
     void columnChanged(int index);
-    void bindDataSet(TDataSet* dataSet);
+    void bindDataSet(data::TDataSet* dataSet);
     void rebuild();
     void fitColumns();
     void followCurrentRow();
     void controlsEnabledChanged(bool enabled);
     qint64 visibleRowCapacity() const;
 
-    QPointer<TDataSet> dataSet_;
-    TDBGridColumns* columns_;
+    QPointer<data::TDataSet> dataSet_;
+    data::TDBGridColumns* columns_;
     TDBGridModel* model_;
     bool following_ = false;
 
@@ -53,3 +55,5 @@ public:
     // No column grows wider than this many characters, however long its declared text.
     static constexpr int MaxColumnChars = 32;
 };
+
+} // namespace quelvar::controls

@@ -8,6 +8,10 @@
 #include <exception>
 #include <limits>
 
+namespace quelvar::controls {
+
+using namespace quelvar::data;
+
 TDBGridModel::TDBGridModel(const TDBGridColumns& columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(columns) {}
 
@@ -96,3 +100,5 @@ void TDBGridModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid()) return;
     ensureRows(qint64(rows_) + Batch);
 }
+
+} // namespace quelvar::controls

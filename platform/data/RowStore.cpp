@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace quelvar::data {
+
 namespace {
 
 quint64 zigzag(qint64 v) {
@@ -140,3 +142,5 @@ Cell RowStore::readCell(const char*& p) {
 void RowStore::skipCell(const char*& p) {
     readCell(p);
 }
+
+} // namespace quelvar::data

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quelvar::data {
+
 // How one cell is kept: the storage class of the value, as the engine delivered it.
 // DateTime is a wall-clock time in milliseconds since 1970 with the UTC offset it was given in.
 enum class CellTag : std::uint8_t { Null, Int, Double, Text, Blob, DateTime };
@@ -76,3 +78,5 @@ private:
     std::size_t rowStart_ = 0;
     std::size_t bytesUsed_ = 0; // in the chunks before the current one
 };
+
+} // namespace quelvar::data

@@ -4,6 +4,8 @@
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 
+namespace quelvar::data {
+
 TColumn::TColumn(TDBGridColumns* owner, int index, TField* field, const QString& titleCaption)
     : owner_(owner), index_(index), field_(field), titleCaption_(titleCaption) {}
 
@@ -74,3 +76,5 @@ void TDBGridColumns::rebuild() {
     }
     emit rebuilt();
 }
+
+} // namespace quelvar::data

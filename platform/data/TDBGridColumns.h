@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace quelvar::data {
+
 class TDBGridColumns;
 
 // One column of a grid: which field it shows, under which title, and whether it is shown at all.
@@ -72,3 +74,5 @@ private:
     QPointer<TDataSet> dataSet_;
     std::vector<std::unique_ptr<TColumn>> items_;
 };
+
+} // namespace quelvar::data

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace quelvar::data {
+
 namespace {
 // Restores the row that fields read, after reading another one for the grid.
 class ReadRowScope {
@@ -223,3 +225,5 @@ QString TDataSet::DisplayTextAt(qint64 row, const TField* field) const {
     ReadRowScope scope(readRow_, row);
     return field->DisplayText();
 }
+
+} // namespace quelvar::data

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace quelvar::data {
+
 // A remembered row of a data set. It stays valid while the result it was taken from is open.
 struct TBookmark {
     quint64 result = 0;
@@ -113,3 +115,5 @@ private:
     mutable qint64 cachedRow_ = -1;
     mutable std::vector<const char*> cachedCells_;
 };
+
+} // namespace quelvar::data

@@ -9,6 +9,8 @@
 #include <QScopeGuard>
 #include <atomic>
 
+namespace quelvar::data {
+
 namespace {
 QString uniqueConnectionName() {
     static std::atomic<int> counter{0};
@@ -66,3 +68,5 @@ void TDatabase::addClient(TDatabaseClient* client) {
 }
 
 void TDatabase::removeClient(TDatabaseClient* client) { clients_.removeAll(client); }
+
+} // namespace quelvar::data

@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+namespace quelvar::data {
+
 class TSession;
 
 // Asks for the login of a server connection before it opens: userName comes in as the alias names it (maybe
@@ -69,3 +71,5 @@ private:
     TSession* session_;
     QList<TDatabaseClient*> clients_;
 };
+
+} // namespace quelvar::data

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <functional>
 
+namespace quelvar::data {
+
 class TDataSet;
 class TField;
 
@@ -56,3 +58,5 @@ private:
     int size_;
     TFieldGetTextEvent onGetText_;
 };
+
+} // namespace quelvar::data

@@ -7,6 +7,8 @@
 #include "platform/data/SqliteRowSource.h"
 #include "platform/data/TSession.h"
 
+namespace quelvar::data {
+
 QString TStrings::Text() const {
     QString text;
     for (const QString& line : *this) {
@@ -91,3 +93,5 @@ void TQuery::ExecSQL() {
     else
         sqlQueryExec(connection, text);
 }
+
+} // namespace quelvar::data

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStringList>
 
+namespace quelvar::data {
+
 // A list of text lines with the platform's names for the usual operations.
 class TStrings : public QStringList {
 public:
@@ -58,3 +60,5 @@ private:
     QPointer<TDatabase> database_;
     QPointer<TDatabase> openedOn_;
 };
+
+} // namespace quelvar::data

@@ -2,6 +2,8 @@
 
 #include "platform/data/TDatabase.h"
 
+namespace quelvar::data {
+
 TSession::TSession(QObject* owner, const QString& sessionName, EngineSettings settings)
     : QObject(owner), sessionName_(sessionName), settings_(std::move(settings)) {
     setObjectName(sessionName);
@@ -24,3 +26,5 @@ TDatabase* TSession::FindDatabase(const QString& databaseName) const {
         if (db->DatabaseName().compare(databaseName, Qt::CaseInsensitive) == 0) return db;
     return nullptr;
 }
+
+} // namespace quelvar::data

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+namespace quelvar::data {
+
 class TDatabase;
 
 // The database session: the databases that queries of the same owner find by name, and the engine's settings
@@ -35,3 +37,5 @@ private:
     EngineSettings settings_;
     QList<TDatabase*> databases_;
 };
+
+} // namespace quelvar::data

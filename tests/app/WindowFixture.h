@@ -14,6 +14,10 @@
 #include <QTest>
 #include <memory>
 
+using namespace quelvar::app;
+using namespace quelvar::controls;
+using namespace quelvar::data;
+
 // The real window, shown and active, over a private copy of the demo database.
 struct Window {
     TestAliases aliases;

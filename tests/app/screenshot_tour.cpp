@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace quelvar::app;
+
 namespace {
 bool grabScreen(const QString& path) {
     return QGuiApplication::primaryScreen()->grabWindow(0).save(path);

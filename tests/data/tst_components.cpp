@@ -12,15 +12,6 @@
 namespace {
 const char* const Shop = "CREATE TABLE p (id INTEGER, nome VARCHAR(20), preco NUMERIC(10,2));"
                          "INSERT INTO p VALUES (1, 'Café', 12.5), (2, 'Chá', 3);";
-
-template <class F> QString errorOf(F&& f) {
-    try {
-        f();
-    } catch (const EDatabaseError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 } // namespace
 
 // The data set library's components as the command line uses them: no widget, no application object for one.

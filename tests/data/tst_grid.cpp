@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace quelvar::controls;
+
 namespace {
 const char* const Shop =
     "CREATE TABLE p (id INTEGER, nome VARCHAR(20), preco NUMERIC(10,2), criado DATE,"

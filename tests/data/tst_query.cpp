@@ -9,16 +9,6 @@
 Q_DECLARE_METATYPE(TFieldType)
 
 namespace {
-// Runs f and returns the message of the EDatabaseError it throws, or "(no error)".
-template <class F> QString errorOf(F&& f) {
-    try {
-        f();
-    } catch (const EDatabaseError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
-
 const char* const Numbers = "CREATE TABLE n (i INTEGER, s TEXT);"
                             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 5)"
                             " INSERT INTO n SELECT x, 'row ' || x FROM c;";

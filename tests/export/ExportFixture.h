@@ -15,6 +15,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace quelvar::data;
+
 // The program's export chain over a real SQLite file, with a grid's columns and no grid on screen.
 struct ExportFixture {
     QTemporaryDir dir;
