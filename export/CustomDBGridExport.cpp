@@ -73,7 +73,7 @@ bool TCustomDBGridExport::IsExportableField(const TField* field) {
 }
 
 QVariant TCustomDBGridExport::ReadFieldValue(TField* field) const {
-    if (useFieldGetText_ && field->HasOnGetText()) {
+    if (useFieldGetText_ && field->hasOnGetText()) {
         QString text;
         field->OnGetText()(field, text, true);
         return text;

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         firstRows.push_back(timer.nsecsElapsed() / 1e6);
         if (grid.model()->rowCount() == 0) return 1;
     }
-    const qint64 fetchedAtOpen = query.FetchedCount();
+    const qint64 fetchedAtOpen = query.fetchedCount();
 
     // The exporter's walk over a fresh opening (so rows are read from the engine during it), three times,
     // each beside a bare sqlite3 walk so that both see the same machine.
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     std::printf("bare sqlite3 walk (scan.c): %.0f ms (median of 3)\n", bareMs);
     std::printf("walk / bare: %.2fx   target <= 3x: %s\n", walkMs / bareMs,
                 walkMs <= 3 * bareMs ? "met" : "MISSED");
-    std::printf("row store: %.1f MB\n", query.StoreBytes() / 1048576.0);
+    std::printf("row store: %.1f MB\n", query.storeBytes() / 1048576.0);
     std::printf("peak memory (VmHWM) after the walk: %.1f MB = %.2fx file size   target <= 1.5x: %s\n",
                 peakMb, peakMb / fileMb, peakMb <= 1.5 * fileMb ? "met" : "MISSED");
     std::printf("  of which the process before opening (Qt, grid, connection): %.1f MB\n",

@@ -90,7 +90,7 @@ void TDBGrid::fitColumns() {
         int content = 0;
         if (field) content = field->DisplayWidth() * (isDeclaredText(field->DataType()) ? letter : digit);
         for (int row = 0; field && row < model_->rowCount() && content < cap; ++row)
-            content = std::max(content, cells.horizontalAdvance(dataSet_->DisplayTextAt(row, field)));
+            content = std::max(content, cells.horizontalAdvance(dataSet_->displayTextAt(row, field)));
         const int title = titles.horizontalAdvance(column->TitleCaption());
         setColumnWidth(i, std::max(std::min(content, cap), title) + padding);
     }

@@ -18,10 +18,10 @@ TDBGridModel::TDBGridModel(const TDBGridColumns& columns, QObject* parent)
 qint64 TDBGridModel::fetchRows(qint64 count) {
     if (!dataSet_ || !dataSet_->Active()) return 0;
     try {
-        return dataSet_->FetchUpTo(count);
+        return dataSet_->fetchUpTo(count);
     } catch (...) {
         emit fetchFailed(currentErrorMessage());
-        return dataSet_->FetchedCount();
+        return dataSet_->fetchedCount();
     }
 }
 
@@ -70,7 +70,7 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
     if (!field) return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return dataSet_->DisplayTextAt(index.row(), field);
+        return dataSet_->displayTextAt(index.row(), field);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(field->Alignment() | Qt::AlignVCenter));
     default:
@@ -93,7 +93,7 @@ Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const {
 bool TDBGridModel::canFetchMore(const QModelIndex& parent) const {
     if (changing_ || parent.isValid() || !dataSet_ || !dataSet_->Active()) return false;
     if (rows_ == std::numeric_limits<int>::max()) return false;
-    return rows_ < dataSet_->FetchedCount() || !dataSet_->FetchedAll();
+    return rows_ < dataSet_->fetchedCount() || !dataSet_->fetchedAll();
 }
 
 void TDBGridModel::fetchMore(const QModelIndex& parent) {

@@ -45,7 +45,7 @@ public:
 
     const TFieldGetTextEvent& OnGetText() const { return onGetText_; }
     void SetOnGetText(TFieldGetTextEvent handler) { onGetText_ = std::move(handler); }
-    bool HasOnGetText() const { return static_cast<bool>(onGetText_); }
+    bool hasOnGetText() const { return static_cast<bool>(onGetText_); }
 
     // Numbers are aligned right in the grid, everything else left.
     Qt::Alignment Alignment() const;

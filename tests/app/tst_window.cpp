@@ -409,10 +409,10 @@ private slots:
                              "SELECT i, 'linha ' || i AS texto FROM n"),
               Qt::Key_F2);
         QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
-        QVERIFY(w.form->qryExecuta->FetchedCount() < 5000);
+        QVERIFY(w.form->qryExecuta->fetchedCount() < 5000);
         // Paging reads on a batch at a time (Ctrl+End reads the rest, as Last does: the grid's tests pin it).
         QTest::keyClick(w.form->DBGrid1, Qt::Key_PageDown);
-        QVERIFY(w.form->qryExecuta->FetchedCount() < 100000);
+        QVERIFY(w.form->qryExecuta->fetchedCount() < 100000);
         QCOMPARE(w.cell(0, 1), QStringLiteral("linha 1"));
 
         // A 2 MB statement, 20,000 lines of values, goes through whole.

@@ -185,14 +185,14 @@ void GridTest::opensWithVisibleRowsOnly() {
     QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
     db_->open(QStringLiteral("SELECT * FROM big"));
     QCoreApplication::processEvents();
-    const qint64 opened = db_->query.FetchedCount();
+    const qint64 opened = db_->query.fetchedCount();
     QVERIFY2(opened >= 10 && opened <= 300, qPrintable(QString::number(opened)));
     QCOMPARE(grid_->model()->index(0, 1).data().toString(), QStringLiteral("linha 1"));
 
     // Scrolling to the end reads one more batch, not the whole table.
     grid_->verticalScrollBar()->setValue(grid_->verticalScrollBar()->maximum());
-    QTRY_VERIFY(db_->query.FetchedCount() > opened);
-    QVERIFY(db_->query.FetchedCount() < 2000);
+    QTRY_VERIFY(db_->query.fetchedCount() > opened);
+    QVERIFY(db_->query.fetchedCount() < 2000);
 }
 
 void GridTest::followsCurrentRowUnlessDisabled() {
