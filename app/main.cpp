@@ -4,12 +4,14 @@
 
 #include <QApplication>
 
+using namespace quelvar::app;
+
 int main(int argc, char* argv[]) {
     // Closing the session or a kill during a save must not leave its temporary file beside the user's.
     removeTemporaryFilesOnSignals();
     QApplication application(argc, argv);
     initializePlatform();
-    TForm1 form1;
+    TForm1 form1(EngineSettings::fromEnvironment());
     form1.show();
     return QApplication::exec();
 }

@@ -2,14 +2,16 @@
 
 #include "app/AliasFileHint.h"
 #include "export/DBGridExport.h"
-#include "platform/data/TDBGrid.h"
+#include "export/ExportChain.h"
+#include "platform/controls/TDBGrid.h"
+#include "platform/core/ErrorMessage.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
 #include "platform/data/TSession.h"
-#include "platform/core/Exception.h"
 #include "platform/engine/DatabaseList.h"
 #include "platform/forms/ErrorReport.h"
+#include "platform/forms/LoginDialog.h"
 #include "platform/forms/MessageBoxes.h"
 #include "platform/forms/TProgressDialog.h"
 #include "platform/forms/TSaveDialog.h"
@@ -29,6 +31,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+namespace quelvar::app {
+
+using namespace quelvar::controls;
+using namespace quelvar::data;
+
 namespace {
 
 const QString Connect = QStringLiteral("Conectar");
@@ -42,12 +49,12 @@ QFont pixelFont(const QString& family, int pixels) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(const EngineSettings& settings, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quelvar SQL"));
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11));
-    createComponents();
     createControls();
+    createComponents(settings);
     createExporter();
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
@@ -61,20 +68,20 @@ TForm1::~TForm1() {
     Database1->Close();
 }
 
-void TForm1::createComponents() {
-    Session1 = new TSession(this, QStringLiteral("Session1"));
-    Database1 = new TDatabase(this, Session1);
-    Database1->setObjectName(QStringLiteral("Database1"));
-    Database1->SetDatabaseName(QStringLiteral("@Conecta"));
-
-    qryExecuta = new TQuery(this);
-    qryExecuta->setObjectName(QStringLiteral("qryExecuta"));
-    qryExecuta->SetSessionName(QStringLiteral("Session1"));
-    qryExecuta->SetDatabaseName(QStringLiteral("@Conecta"));
-
-    DataSource1 = new TDataSource(this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DataSource1->SetDataSet(qryExecuta);
+void TForm1::createComponents(const EngineSettings& settings) {
+    // The grid's columns are the ones the exporter reads.
+    const ExportChain chain(this, settings, &DBGrid1->Columns());
+    Session1 = chain.session;
+    Database1 = chain.database;
+    qryExecuta = chain.query;
+    DataSource1 = chain.source;
+    Excel = chain.excel;
+    // Only an alias that names a user asks for the login.
+    Database1->SetOnLogin([](const QString& databaseName, QString& userName, QString& password) {
+        return userName.isEmpty() || loginDialog(databaseName, userName, password);
+    });
+    // Shown once the grid is done asking for rows, as any error no handler caught.
+    connect(DBGrid1, &TDBGrid::fetchFailed, this, [](const QString& message) { showErrorReport(message); });
 
     progresso = new TProgressDialog(this);
     progresso->setObjectName(QStringLiteral("progresso"));
@@ -92,11 +99,6 @@ void TForm1::createComponents() {
 }
 
 void TForm1::createExporter() {
-    Excel = new TDBGridExcelExport(this);
-    Excel->setObjectName(QStringLiteral("Excel"));
-    Excel->SetGrid(DBGrid1);
-    Excel->SetCaption(QStringLiteral("Exporting to MS Excel..."));
-    Excel->SetAutoFit(false);
     Excel->SetOnProgress([this](QObject* sender, quint32 min, quint32 max, quint32 position, const QString& text,
                                 bool& keepGoing) { ExcelProgress(sender, min, max, position, text, keepGoing); });
 }
@@ -137,7 +139,6 @@ void TForm1::createControls() {
 
     DBGrid1 = new TDBGrid(GroupBox2);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->SetDataSource(DataSource1);
     DBGrid1->SetTitleFont(verdana);
 
     StatusBar1 = new QStatusBar(GroupBox2);
@@ -255,7 +256,7 @@ void TForm1::FormCreate() { Session1->SetActive(true); }
 
 void TForm1::FormShow() {
     AliasCombo->clear();
-    DatabaseListCursor list = DatabaseListCursor::open();
+    DatabaseListCursor list = DatabaseListCursor::open(Session1->engineSettings().aliasFile);
     DBDesc desc;
     while (list.fetch(desc) == DatabaseListCursor::StatusOk) {
         if (DatabaseListCursor::fieldText(desc.szDbType) == QLatin1String("STANDARD")) {
@@ -307,9 +308,8 @@ void TForm1::Button1Click() {
         Button1->setText(Connect);
         AliasCombo->setEditText(QString());
         AliasCombo->setCurrentIndex(-1);
-        const auto* known = dynamic_cast<const Exception*>(&e);
-        const QString message = known ? known->message() : QString::fromUtf8(e.what());
-        showError(this, QStringLiteral("Não foi Possivel Conectar ao Banco de Dados: ") + alias + QChar(13) + message);
+        showError(this, QStringLiteral("Não foi Possivel Conectar ao Banco de Dados: ") + alias + QChar(13) +
+                            errorMessage(e));
     }
 }
 
@@ -321,8 +321,7 @@ void TForm1::btn1Click() {
     salvar->SetFileName(QStringLiteral("Arquivo"));
     if (!salvar->Execute()) return;
 
-    bool saved = false;
-    int errorsBefore = 0;
+    TExportOutcome outcome;
     {
         exporting_ = true;
         progresso->Show();
@@ -331,13 +330,10 @@ void TForm1::btn1Click() {
             progresso->Close();
             exporting_ = false;
         });
-        Excel->SetFileName(salvar->FileName());
-        errorsBefore = Excel->ExportErrorCount();
-        saved = Excel->RunExport();
+        outcome = Excel->exportToFile(salvar->FileName());
     }
-    // A failed export must not look like success: a failed save leaves RunExport true, so count errors too.
-    if (!saved || Excel->ExportErrorCount() != errorsBefore)
-        showError(this, QStringLiteral("Não foi possível salvar os resultados: ") + Excel->LastExceptionMessage());
+    // A failed export must not look like success.
+    if (!outcome.saved) showError(this, QStringLiteral("Não foi possível salvar os resultados: ") + outcome.error);
 }
 
 void TForm1::ExcelProgress(QObject*, quint32, quint32 max, quint32 position, const QString&, bool&) {
@@ -349,3 +345,5 @@ void TForm1::ExcelProgress(QObject*, quint32, quint32 max, quint32 position, con
         sincePump_.start();
     }
 }
+
+} // namespace quelvar::app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/engine/EngineSettings.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
@@ -11,20 +13,29 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
-class TDataSource;
-class TDatabase;
-class TDBGrid;
 class TDBGridExcelExport;
 class TProgressDialog;
-class TQuery;
 class TSaveDialog;
+
+namespace quelvar::data {
+class TDataSource;
+class TDatabase;
+class TQuery;
 class TSession;
+} // namespace quelvar::data
+
+namespace quelvar::controls {
+class TDBGrid;
+} // namespace quelvar::controls
+
+namespace quelvar::app {
 
 // The program's one window: connect to an alias, run SQL on F2/F3, save the rows on screen.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // settings: the engine's, as the program read them at start.
+    explicit TForm1(const EngineSettings& settings, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Visual controls.
@@ -35,14 +46,14 @@ public:
     QPlainTextEdit* Memo1;
     QSplitter* Splitter1;
     QGroupBox* GroupBox2;
-    TDBGrid* DBGrid1;
+    controls::TDBGrid* DBGrid1;
     QStatusBar* StatusBar1;
 
     // Non-visual components.
-    TSession* Session1;
-    TDatabase* Database1;
-    TQuery* qryExecuta;
-    TDataSource* DataSource1;
+    data::TSession* Session1;
+    data::TDatabase* Database1;
+    data::TQuery* qryExecuta;
+    data::TDataSource* DataSource1;
     TDBGridExcelExport* Excel;
     TProgressDialog* progresso;
     TSaveDialog* salvar;
@@ -57,7 +68,7 @@ protected:
 
 private:
     void createControls();
-    void createComponents();
+    void createComponents(const EngineSettings& settings);
     void createExporter();
     void pointToTheAliasFile();
 
@@ -75,3 +86,5 @@ private:
     const QEvent* lastKey_ = nullptr;
     QPointer<QWidget> lastKeyReceiver_;
 };
+
+} // namespace quelvar::app

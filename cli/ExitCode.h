@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quelvar::cli {
+
 // What the program's exit status tells a script.
 enum ExitCode {
     ExitSaved = 0,
@@ -7,3 +9,5 @@ enum ExitCode {
     ExitUsage = 2,   // wrong options
     ExitNotSaved = 3 // the rows were read but the file could not be written
 };
+
+} // namespace quelvar::cli

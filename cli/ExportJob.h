@@ -7,6 +7,9 @@
 #include <functional>
 
 struct AliasDefinition;
+struct EngineSettings;
+
+namespace quelvar::cli {
 
 // One run: the statement over the alias, its rows saved through the window's own exporter.
 struct ExportRequest {
@@ -32,9 +35,11 @@ bool needsPassword(const AliasDefinition& alias, const QString& user);
 // The window's text for a connection that failed, on one line.
 QString connectionError(const QString& alias, const QString& reason);
 
-// Needs a QApplication (the grid is a widget) and the spreadsheet application registered.
-// Wipes request.password once the connection is made.
-ExportResult runExport(ExportRequest& request);
+// Needs a QCoreApplication and the spreadsheet application registered. The password goes to the connection
+// only; request.password is wiped once the connection is made.
+ExportResult runExport(const EngineSettings& settings, ExportRequest& request);
 
 // Messages of the engine may span lines; one error is one line on standard error.
 QString oneLine(QString text);
+
+} // namespace quelvar::cli

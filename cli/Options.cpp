@@ -1,5 +1,7 @@
 #include "cli/Options.h"
 
+namespace quelvar::cli {
+
 namespace {
 
 enum class Kind { Flag, Value };
@@ -144,3 +146,5 @@ QString usageText() {
 QString versionText() {
     return QStringLiteral("quelvar-export " QUELVAR_VERSION "\n");
 }
+
+} // namespace quelvar::cli

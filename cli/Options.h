@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quelvar::cli {
+
 // What the command line asks for.
 struct ExportOptions {
     QString alias;
@@ -30,3 +32,5 @@ ParsedOptions parseOptions(const QStringList& arguments);
 
 QString usageText();
 QString versionText();
+
+} // namespace quelvar::cli

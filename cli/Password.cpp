@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace quelvar::cli {
+
 namespace {
 
 int ttyFd = -1;
@@ -96,3 +98,5 @@ void wipe(QString& secret) {
     secret.fill(QChar(0));
     secret.clear();
 }
+
+} // namespace quelvar::cli

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+namespace quelvar::cli {
+
 bool standardInputIsTerminal();
 
 // One line of standard input, read byte by byte so that whatever follows stays there for the statement.
@@ -18,3 +20,5 @@ std::optional<QByteArray> promptPassword(const QString& prompt);
 // Overwrites a secret before its memory is given back.
 void wipe(QByteArray& secret);
 void wipe(QString& secret);
+
+} // namespace quelvar::cli

@@ -9,6 +9,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace quelvar::cli {
+
 namespace {
 
 int terminalWidth(int fd) {
@@ -75,3 +77,5 @@ void ProgressBar::draw(bool last) {
     if (last || !onTerminal_) bytes += '\n';
     writeAll(fd_, bytes);
 }
+
+} // namespace quelvar::cli

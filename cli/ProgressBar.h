@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+namespace quelvar::cli {
+
 // Rows done, rows per second and time left, drawn on standard error.
 class ProgressBar {
 public:
@@ -26,3 +28,5 @@ private:
     QElapsedTimer clock_;
     qint64 lastDraw_ = -1;
 };
+
+} // namespace quelvar::cli

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <unistd.h>
 
+namespace quelvar::cli {
+
 void writeAll(int fd, const QByteArray& bytes) {
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
@@ -14,3 +16,5 @@ void writeAll(int fd, const QByteArray& bytes) {
         left -= n;
     }
 }
+
+} // namespace quelvar::cli

@@ -7,18 +7,21 @@
 #include "platform/core/FileName.h"
 #include "platform/core/FilesInUse.h"
 #include "platform/core/TemporaryFiles.h"
-#include "platform/engine/AliasFile.h"
+#include "platform/core/ErrorMessage.h"
 #include "platform/engine/Connector.h"
+#include "platform/engine/EngineSettings.h"
 #include "platform/spreadsheet/OutputFile.h"
 #include "platform/spreadsheet/Registration.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+using namespace quelvar::cli;
 
 namespace {
 
@@ -33,7 +36,7 @@ int fail(ExitCode code, const QString& message) {
     return code;
 }
 
-// Qt's own chatter (fonts, the offscreen platform) would break the one-line-per-error promise.
+// Qt's own chatter (drivers, plugins) would break the one-line-per-error promise.
 void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg) printTo(stderr, QStringLiteral("quelvar-export: ") + message + QLatin1Char('\n'));
 }
@@ -50,17 +53,12 @@ QString readSqlFile(const QString& path, QString* error) {
     return QString::fromUtf8(file.readAll());
 }
 
-QString messageOf(const std::exception& e) {
-    const auto* known = dynamic_cast<const Exception*>(&e);
-    return known ? known->message() : QString::fromUtf8(e.what());
-}
-
 // The database and the alias file are the two files a wrong --output would destroy beyond repair.
-QString outputInUse(const QString& output, const AliasDefinition& alias) {
+QString outputInUse(const QString& output, const AliasDefinition& alias, const QString& aliasFile) {
     if (sameExistingFile(output, alias.physicalPath))
         return QStringLiteral("%1 é o banco de dados do alias %2: escolha outro arquivo de saída")
             .arg(output, alias.name);
-    if (sameExistingFile(output, AliasFile::location()))
+    if (sameExistingFile(output, aliasFile))
         return QStringLiteral("%1 é o arquivo de aliases: escolha outro arquivo de saída").arg(output);
     return {};
 }
@@ -85,12 +83,11 @@ int main(int argc, char* argv[]) {
         return ExitSaved;
     }
 
-    // The grid is a widget, but nothing is ever shown: never ask for a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QUELVAR_DEBUG")) qInstallMessageHandler(quietQtMessages);
     int qtArgc = 1; // the options are ours, not Qt's
-    QApplication application(qtArgc, argv);
+    QCoreApplication application(qtArgc, argv);
     registerSpreadsheetApplication();
+    const EngineSettings settings = EngineSettings::fromEnvironment();
 
     ExportRequest request;
     request.alias = options.alias;
@@ -109,11 +106,11 @@ int main(int argc, char* argv[]) {
 
     AliasDefinition alias;
     try {
-        alias = Connector::resolve(options.alias);
+        alias = Connector::resolve(settings.aliasFile, options.alias);
     } catch (const std::exception& e) {
-        return fail(ExitFailed, connectionError(options.alias, messageOf(e)));
+        return fail(ExitFailed, connectionError(options.alias, errorMessage(e)));
     }
-    const QString inUse = outputInUse(options.output, alias);
+    const QString inUse = outputInUse(options.output, alias, settings.aliasFile);
     if (!inUse.isEmpty()) return fail(ExitUsage, inUse);
     // A long statement should not run only to find that the file has nowhere to go.
     const QString problem = OutputFile::problemWith(options.output);
@@ -147,7 +144,7 @@ int main(int argc, char* argv[]) {
     if (!options.quiet && (stderrIsTerminal || options.progress))
         request.onProgress = [&bar](quint64 done, quint64 total) { bar.update(done, total); };
 
-    const ExportResult result = runExport(request);
+    const ExportResult result = runExport(settings, request);
     bar.finish();
     if (result.code != ExitSaved) return fail(result.code, result.error);
     if (result.rows == 0 && !options.quiet)

@@ -1,12 +1,14 @@
 #include "export/CustomDBGridExport.h"
 
-#include "platform/data/TDBGrid.h"
+#include "platform/core/ErrorMessage.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 
 #include <exception>
 
-void TCustomDBGridExport::SetGrid(TDBGrid* grid) { grid_ = grid; }
+using namespace quelvar::data;
+
+void TCustomDBGridExport::SetGrid(TDBGridColumns* grid) { grid_ = grid; }
 
 bool TCustomDBGridExport::RunExport() {
     if (!grid_) throw EExportDBGridException(QStringLiteral("No grid assigned"));
@@ -19,8 +21,17 @@ bool TCustomDBGridExport::RunExport() {
     return written;
 }
 
+TExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
+    SetFileName(fileName);
+    const int errorsBefore = exportErrorCount_;
+    TExportOutcome outcome;
+    outcome.saved = RunExport() && exportErrorCount_ == errorsBefore;
+    if (!outcome.saved) outcome.error = lastExceptionMessage_;
+    return outcome;
+}
+
 void TCustomDBGridExport::CollectColumns() {
-    const auto& columns = grid_->Columns();
+    const TDBGridColumns& columns = *grid_;
     columnCount_ = columns.Count();
     recordColumns_.clear();
     recordColumns_.reserve(columnCount_);
@@ -62,7 +73,7 @@ bool TCustomDBGridExport::IsExportableField(const TField* field) {
 }
 
 QVariant TCustomDBGridExport::ReadFieldValue(TField* field) const {
-    if (useFieldGetText_ && field->HasOnGetText()) {
+    if (useFieldGetText_ && field->hasOnGetText()) {
         QString text;
         field->OnGetText()(field, text, true);
         return text;
@@ -85,14 +96,9 @@ void TCustomDBGridExport::HandleExportError() {
     const std::exception_ptr current = std::current_exception();
     if (!current) return;
     ++exportErrorCount_;
-    try {
-        std::rethrow_exception(current);
-    } catch (const Exception& e) {
-        lastExceptionMessage_ = e.message();
-    } catch (const std::exception& e) {
-        lastExceptionMessage_ = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    // An error that carries no message leaves the last one standing.
+    const QString message = currentErrorMessage();
+    if (!message.isNull()) lastExceptionMessage_ = message;
     if (!silent_) std::rethrow_exception(current);
     if (onException_) onException_(this);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/Exception.h"
-#include "platform/data/TDBGrid.h"
+#include "platform/data/TDBGridColumns.h"
 
 #include <QList>
 #include <QObject>
@@ -10,9 +10,6 @@
 #include <QVariant>
 #include <functional>
 
-class TColumn;
-
-class TField;
 
 // The exporter's configuration errors: no grid, or no data set behind it.
 class EExportDBGridException : public Exception {
@@ -25,13 +22,19 @@ using TExportProgressEvent = std::function<void(QObject* Sender, quint32 Min, qu
                                                 const QString& AText, bool& AContinue)>;
 using TNotifyEvent = std::function<void(QObject* Sender)>;
 
+// Whether an export's file was saved and, when not, why.
+struct TExportOutcome {
+    bool saved = false;
+    QString error;
+};
+
 // One grid column as the export sees it.
 struct TRecordColumn {
     bool Visible = false;
     bool Exportable = false;
     QString ColumnName;
-    TColumn* Column = nullptr;
-    TField* Field = nullptr;
+    quelvar::data::TColumn* Column = nullptr;
+    quelvar::data::TField* Field = nullptr;
 };
 
 // What every grid exporter shares: the grid link, the column snapshot, reading field values, progress
@@ -45,9 +48,10 @@ public:
     void SetCaption(const QString& caption) { caption_ = caption; }
     bool UseFieldGetText() const { return useFieldGetText_; }
     void SetUseFieldGetText(bool on) { useFieldGetText_ = on; }
-    // Reset to none when the grid is destroyed.
-    TDBGrid* Grid() const { return grid_; }
-    void SetGrid(TDBGrid* grid);
+    // The columns of a grid (on screen or not) and, through them, its data source. Reset to none when they
+    // are destroyed.
+    quelvar::data::TDBGridColumns* Grid() const { return grid_; }
+    void SetGrid(quelvar::data::TDBGridColumns* grid);
     QString FileName() const { return fileName_; }
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
     bool Silent() const { return silent_; }
@@ -63,15 +67,18 @@ public:
 
     // Runs an export from start to end; true when the document was written and saving was attempted.
     bool RunExport();
+    // Runs an export to fileName and tells whether the file was saved: a failed save leaves RunExport true.
+    // Raises what RunExport raises.
+    TExportOutcome exportToFile(const QString& fileName);
 
     int ColumnCount() const { return columnCount_; }
     const QList<TRecordColumn>& RecordColumns() const { return recordColumns_; }
 
-    static bool IsExportableField(const TField* field);
+    static bool IsExportableField(const quelvar::data::TField* field);
 
 protected:
     void CollectColumns();
-    QVariant ReadFieldValue(TField* field) const;
+    QVariant ReadFieldValue(quelvar::data::TField* field) const;
     virtual bool ReportProgress(quint32 Min, quint32 Max, quint32 Position, const QString& AText);
     virtual bool WriteDocument() = 0;
     virtual void SaveDocument();
@@ -82,7 +89,7 @@ protected:
 private:
     QString caption_;
     bool useFieldGetText_ = false;
-    QPointer<TDBGrid> grid_;
+    QPointer<quelvar::data::TDBGridColumns> grid_;
     QString fileName_;
     bool silent_ = true;
     TExportProgressEvent onProgress_;

@@ -1,12 +1,14 @@
 #include "export/DBGridExcelExport.h"
 
-#include "platform/data/TDBGrid.h"
+#include "platform/data/TDBGridColumns.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
+
+using namespace quelvar::data;
 
 namespace {
 const QString ProgId = QStringLiteral("Excel.Application");

@@ -1,10 +1,9 @@
 // Measures the data set over one SQLite file: first rows shown in a grid, a full walk reading every value,
 // the bare sqlite3 walk of the same table, and peak memory against the file's size.
-#include "platform/data/TDBGrid.h"
-#include "platform/data/TDataSource.h"
+#include "export/ExportChain.h"
+#include "platform/controls/TDBGrid.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
-#include "platform/data/TSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +13,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+
+using namespace quelvar::controls;
+using namespace quelvar::data;
 
 namespace {
 
@@ -84,21 +86,15 @@ int main(int argc, char** argv) {
     if (!aliases.open(QIODevice::WriteOnly)) return 1;
     aliases.write("[BENCH]\nTYPE=STANDARD\nPATH=" + dbPath.toUtf8() + "\n");
     aliases.close();
-    qputenv("QUELVAR_ALIASES", serverAliases.isEmpty() ? aliases.fileName().toLocal8Bit() : serverAliases.toLocal8Bit());
 
-    TSession session(nullptr, QStringLiteral("Default"));
-    TDatabase database(nullptr, &session);
-    database.SetDatabaseName(QStringLiteral("Database1"));
-    database.SetAliasName(QStringLiteral("BENCH"));
-    database.SetLoginPrompt(false);
-    TQuery query;
-    query.setObjectName(QStringLiteral("qryExecuta"));
-    query.SetDatabaseName(QStringLiteral("Database1"));
-    TDataSource source;
-    source.SetDataSet(&query);
     TDBGrid grid;
     grid.resize(1000, 700);
-    grid.SetDataSource(&source);
+    const ExportChain chain(nullptr, EngineSettings{serverAliases.isEmpty() ? aliases.fileName() : serverAliases},
+                            &grid.Columns());
+    TDatabase& database = *chain.database;
+    TQuery& query = *chain.query;
+    database.SetAliasName(QStringLiteral("BENCH"));
+    database.SetLoginPrompt(false);
     grid.show();
     QCoreApplication::processEvents();
     database.Open();
@@ -121,7 +117,7 @@ int main(int argc, char** argv) {
         firstRows.push_back(timer.nsecsElapsed() / 1e6);
         if (grid.model()->rowCount() == 0) return 1;
     }
-    const qint64 fetchedAtOpen = query.FetchedCount();
+    const qint64 fetchedAtOpen = query.fetchedCount();
 
     // The exporter's walk over a fresh opening (so rows are read from the engine during it), three times,
     // each beside a bare sqlite3 walk so that both see the same machine.
@@ -164,7 +160,7 @@ int main(int argc, char** argv) {
     std::printf("bare sqlite3 walk (scan.c): %.0f ms (median of 3)\n", bareMs);
     std::printf("walk / bare: %.2fx   target <= 3x: %s\n", walkMs / bareMs,
                 walkMs <= 3 * bareMs ? "met" : "MISSED");
-    std::printf("row store: %.1f MB\n", query.StoreBytes() / 1048576.0);
+    std::printf("row store: %.1f MB\n", query.storeBytes() / 1048576.0);
     std::printf("peak memory (VmHWM) after the walk: %.1f MB = %.2fx file size   target <= 1.5x: %s\n",
                 peakMb, peakMb / fileMb, peakMb <= 1.5 * fileMb ? "met" : "MISSED");
     std::printf("  of which the process before opening (Qt, grid, connection): %.1f MB\n",

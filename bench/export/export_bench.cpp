@@ -5,11 +5,9 @@
 #include "app/Startup.h"
 #include "app/untSQL.h"
 #include "export/DBGridExport.h"
-#include "platform/data/TDBGrid.h"
-#include "platform/data/TDataSource.h"
+#include "export/ExportChain.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
-#include "platform/data/TSession.h"
 #include "platform/forms/ModalHook.h"
 
 #include <QApplication>
@@ -26,6 +24,9 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+using namespace quelvar::app;
+using namespace quelvar::data;
+
 namespace {
 
 long peakMiB() {
@@ -34,46 +35,36 @@ long peakMiB() {
     return u.ru_maxrss / 1024;
 }
 
-void writeAliases(const QTemporaryDir& dir, const QString& db) {
+EngineSettings writeAliases(const QTemporaryDir& dir, const QString& db) {
     QFile f(dir.filePath(QStringLiteral("aliases.ini")));
     f.open(QIODevice::WriteOnly);
     f.write(QStringLiteral("[BENCH]\nTYPE=STANDARD\nPATH=%1\n").arg(db).toUtf8());
     f.close();
-    qputenv("QUELVAR_ALIASES", f.fileName().toUtf8());
+    return EngineSettings{f.fileName()};
 }
 
-int runExport(const QString& out) {
-    TSession session(nullptr, QStringLiteral("Session1"));
-    TDatabase database(nullptr, &session);
-    database.SetDatabaseName(QStringLiteral("@Conecta"));
-    database.SetAliasName(QStringLiteral("BENCH"));
-    TQuery query;
-    query.SetSessionName(QStringLiteral("Session1"));
-    query.SetDatabaseName(QStringLiteral("@Conecta"));
-    TDataSource source;
-    source.SetDataSet(&query);
-    TDBGrid grid;
-    grid.SetDataSource(&source);
-    TDBGridExcelExport excel;
-    excel.SetGrid(&grid);
-    excel.SetFileName(out);
+int runExport(const EngineSettings& settings, const QString& out) {
+    const ExportChain chain(nullptr, settings);
+    chain.database->SetAliasName(QStringLiteral("BENCH"));
+    TQuery& query = *chain.query;
+    TDBGridExcelExport& excel = *chain.excel;
     query.SQL().Add(QStringLiteral("SELECT * FROM t"));
     query.Open();
     query.Last(); // the data already fetched: only the export is timed
     query.First();
     QElapsedTimer timer;
     timer.start();
-    const bool ok = excel.RunExport();
+    const TExportOutcome outcome = excel.exportToFile(out);
     const double s = timer.nsecsElapsed() / 1e9;
     const qint64 rows = query.RecordCount();
     std::printf("RunExport %-5s %8lld rows  %7.2f s  %6.2f M cells/s  peak %ld MiB%s\n",
                 qPrintable(out.section(QLatin1Char('.'), -1)), rows, s, rows * 10 / s / 1e6, peakMiB(),
-                ok && excel.ExportErrorCount() == 0 ? "" : "  FAILED");
-    return ok ? 0 : 1;
+                outcome.saved ? "" : "  FAILED");
+    return outcome.saved ? 0 : 1;
 }
 
-int windowPath(const QString& out) {
-    TForm1 form;
+int windowPath(const EngineSettings& settings, const QString& out) {
+    TForm1 form(settings);
     form.show();
     form.AliasCombo->setEditText(QStringLiteral("BENCH"));
     QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -113,9 +104,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     initializePlatform();
     QTemporaryDir dir;
-    writeAliases(dir, QString::fromLocal8Bit(argv[2]));
+    const EngineSettings settings = writeAliases(dir, QString::fromLocal8Bit(argv[2]));
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[3]);
     QFile::remove(out);
-    return mode == QLatin1String("window") ? windowPath(out) : runExport(out);
+    return mode == QLatin1String("window") ? windowPath(settings, out) : runExport(settings, out);
 }

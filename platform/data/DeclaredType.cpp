@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace quelvar::data {
+
 TFieldType fieldTypeFromDeclaration(QByteArrayView declared) {
     const QByteArray d = declared.trimmed().toByteArray().toUpper();
     if (d.isEmpty()) return ftUnknown;
@@ -47,3 +49,5 @@ int sizeFromDeclaration(QByteArrayView declared) {
     }
     return size;
 }
+
+} // namespace quelvar::data

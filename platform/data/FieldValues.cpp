@@ -8,6 +8,8 @@
 #include <QTime>
 #include <limits>
 
+namespace quelvar::data {
+
 QVariant nullFieldValue(TFieldType type) {
     switch (type) {
     case ftSmallint:
@@ -173,3 +175,5 @@ QString displayTextOf(const QVariant& value) {
         return value.toString();
     }
 }
+
+} // namespace quelvar::data

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace quelvar::data {
+
 // A null of the field's type: isNull() is true and the type tells what the field holds.
 QVariant nullFieldValue(TFieldType type);
 
@@ -16,3 +18,5 @@ QVariant fieldValue(const Cell& cell, TFieldType type);
 
 // The text the grid shows for a value: empty for null, dates as dd/MM/yyyy, decimals with a comma.
 QString displayTextOf(const QVariant& value);
+
+} // namespace quelvar::data

@@ -2,6 +2,8 @@
 
 #include <QTimeZone>
 
+namespace quelvar::data {
+
 namespace {
 
 bool digits(const char* p, int n, int& value) {
@@ -92,3 +94,5 @@ bool parseIsoDateTime(const char* text, qsizetype size, QDateTime& dateTime) {
     dateTime = QDateTime(date, time, QTimeZone(offset)).toLocalTime();
     return true;
 }
+
+} // namespace quelvar::data

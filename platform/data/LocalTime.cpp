@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <ctime>
 
+namespace quelvar::data {
+
 void fixLocalTimeZoneLookup() {
     static const bool done = [] {
         if (qEnvironmentVariableIsSet("TZ")) return true;
@@ -13,3 +15,5 @@ void fixLocalTimeZoneLookup() {
     }();
     (void)done;
 }
+
+} // namespace quelvar::data

@@ -8,6 +8,8 @@
 #include <libpq-fe.h>
 #include <utility>
 
+namespace quelvar::data {
+
 namespace {
 
 // The first batch is small so the first rows show at once; later ones grow to save round trips.
@@ -232,3 +234,5 @@ void postgresExec(PGconn* conn, const QByteArray& sql) {
     const Result result = runText(conn, sql);
     if (result.failed()) throw EDatabaseError(errorText(conn, result.handle));
 }
+
+} // namespace quelvar::data

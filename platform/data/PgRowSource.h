@@ -11,6 +11,8 @@
 struct pg_conn;
 struct pg_result;
 
+namespace quelvar::data {
+
 // Reads a PostgreSQL result straight from libpq on the connection that Qt's driver opened. A statement that
 // a cursor can hold is read in batches as rows are asked for, the next batch on its way while one is read;
 // any other statement's rows come at once. Values come in the server's own text, or in binary when every
@@ -56,3 +58,5 @@ pg_conn* postgresHandle(const QSqlDatabase& db);
 std::unique_ptr<PgRowSource> postgresOpen(pg_conn* conn, const QByteArray& sql);
 // Runs every statement of the text.
 void postgresExec(pg_conn* conn, const QByteArray& sql);
+
+} // namespace quelvar::data

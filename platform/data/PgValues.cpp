@@ -10,6 +10,8 @@
 #include <libpq-fe.h>
 #include <limits>
 
+namespace quelvar::data {
+
 namespace {
 
 // Built-in type numbers of the server's catalog.
@@ -387,3 +389,5 @@ void putPgBinary(RowStore& store, unsigned typeOid, const char* data, qsizetype 
     }
     store.putText(data, size);
 }
+
+} // namespace quelvar::data

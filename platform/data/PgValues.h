@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace quelvar::data {
+
 // How a PostgreSQL value in the server's text form goes into the row store. Values read as numbers,
 // booleans or zoned times only when that keeps them whole; anything else stays the server's text.
 enum class PgValueKind : std::uint8_t { Text, Integer, Float, Numeric, Boolean, Bytea, ZonedTimestamp };
@@ -16,3 +18,5 @@ bool pgReadsBinary(unsigned typeOid);
 void putPgBinary(RowStore& store, unsigned typeOid, const char* data, qsizetype size);
 TFieldType pgFieldType(unsigned typeOid);
 void putPgValue(RowStore& store, PgValueKind kind, const char* text, qsizetype size);
+
+} // namespace quelvar::data

@@ -11,6 +11,8 @@
 #include <memory>
 #include <sqlite3.h>
 
+namespace quelvar::data {
+
 namespace {
 
 QString severalStatements() {
@@ -134,3 +136,5 @@ void ReadOnlyTransaction::end() {
     auto* connection = static_cast<PGconn*>(std::exchange(connection_, nullptr));
     if (connection) run(connection, "ROLLBACK");
 }
+
+} // namespace quelvar::data

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace quelvar::data {
+
 // For runs that must leave the database exactly as they found it (the command-line export): nothing here
 // runs the statement.
 
@@ -27,3 +29,5 @@ public:
 private:
     void* connection_ = nullptr;
 };
+
+} // namespace quelvar::data

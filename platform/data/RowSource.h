@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+namespace quelvar::data {
+
 struct ColumnInfo {
     QString name;
     TFieldType type = ftUnknown;
@@ -24,3 +26,5 @@ public:
     // Appends the next row to the store; false past the last row. Throws EDatabaseError.
     virtual bool fetch(RowStore& store) = 0;
 };
+
+} // namespace quelvar::data

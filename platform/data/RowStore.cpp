@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace quelvar::data {
+
 namespace {
 
 quint64 zigzag(qint64 v) {
@@ -146,3 +148,5 @@ Cell RowStore::readCell(const char*& p) {
 void RowStore::skipCell(const char*& p) {
     readCell(p);
 }
+
+} // namespace quelvar::data

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quelvar::data {
+
 // How one cell is kept: the storage class of the value, as the engine delivered it.
 // DateTime is a wall-clock time in milliseconds since 1970 with the UTC offset it was given in; WallDateTime one
 // with no zone (read as local time, like a date-time text); Date a day counted from 1970-01-01.
@@ -80,3 +82,5 @@ private:
     std::size_t rowStart_ = 0;
     std::size_t bytesUsed_ = 0; // in the chunks before the current one
 };
+
+} // namespace quelvar::data

@@ -1,5 +1,7 @@
 #include "platform/data/SqlParameters.h"
 
+namespace quelvar::data {
+
 namespace {
 
 bool isNameStart(QChar c) {
@@ -72,3 +74,5 @@ QString firstParameterName(const QString& sql) {
     }
     return QString();
 }
+
+} // namespace quelvar::data

@@ -10,6 +10,8 @@
 #include <QTime>
 #include <limits>
 
+namespace quelvar::data {
+
 namespace {
 
 TFieldType fieldTypeFromMetaType(const QMetaType& type) {
@@ -144,3 +146,5 @@ void sqlQueryExec(const QSqlDatabase& db, const QString& sql) {
     query.setForwardOnly(true);
     if (!query.exec(sql)) throw EDatabaseError(sqlErrorText(query.lastError()));
 }
+
+} // namespace quelvar::data

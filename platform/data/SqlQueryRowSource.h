@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <memory>
 
+namespace quelvar::data {
+
 // Reads a result through a forward-only QSqlQuery, for engines that have no reader of their own.
 class SqlQueryRowSource : public RowSource {
 public:
@@ -27,3 +29,5 @@ void sqlQueryExec(const QSqlDatabase& db, const QString& sql);
 
 // The engine's text for a failed statement.
 QString sqlErrorText(const QSqlError& error);
+
+} // namespace quelvar::data

@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 #include <utility>
 
+namespace quelvar::data {
+
 namespace {
 
 [[noreturn]] void fail(sqlite3* db) {
@@ -165,3 +167,5 @@ void sqliteExec(sqlite3* db, const QByteArray& sql) {
         if (statement.handle) runToEnd(db, statement.handle);
     }
 }
+
+} // namespace quelvar::data

@@ -9,6 +9,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace quelvar::data {
+
 // Reads a result straight from SQLite's C interface on the connection that Qt's driver opened: the
 // declared column types are known there, and no row is converted before it is asked for.
 class SqliteRowSource : public RowSource {
@@ -36,3 +38,5 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 std::unique_ptr<SqliteRowSource> sqliteOpen(sqlite3* db, const QByteArray& sql);
 // Runs every statement of the text to its end.
 void sqliteExec(sqlite3* db, const QByteArray& sql);
+
+} // namespace quelvar::data

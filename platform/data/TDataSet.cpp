@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace quelvar::data {
+
 namespace {
 // Restores the row that fields read, after reading another one for the grid.
 class ReadRowScope {
@@ -94,7 +96,7 @@ bool TDataSet::fetchOne() const {
     return fetched;
 }
 
-qint64 TDataSet::FetchUpTo(qint64 count) const {
+qint64 TDataSet::fetchUpTo(qint64 count) const {
     while (store_.rowCount() < count && fetchOne()) {
     }
     return store_.rowCount();
@@ -143,23 +145,23 @@ void TDataSet::Prior() {
 
 void TDataSet::Last() {
     if (!active_) return;
-    FetchUpTo(std::numeric_limits<qint64>::max());
+    fetchUpTo(std::numeric_limits<qint64>::max());
     const qint64 count = store_.rowCount();
     moveTo(count - 1, count == 0, true);
 }
 
 bool TDataSet::IsEmpty() const {
-    return !active_ || FetchUpTo(1) == 0;
+    return !active_ || fetchUpTo(1) == 0;
 }
 
 qint64 TDataSet::RecordCount() const {
     if (!active_) return 0;
-    return FetchUpTo(std::numeric_limits<qint64>::max());
+    return fetchUpTo(std::numeric_limits<qint64>::max());
 }
 
 void TDataSet::SetRecNo(qint64 recNo) {
     if (!active_ || recNo < 1) return;
-    const qint64 held = FetchUpTo(recNo);
+    const qint64 held = fetchUpTo(recNo);
     if (held == 0) return;
     moveTo(std::min(recNo, held) - 1, false, false);
 }
@@ -212,14 +214,16 @@ bool TDataSet::readIsNull(int column) const {
     return !p || CellTag(*p) == CellTag::Null;
 }
 
-QVariant TDataSet::ValueAt(qint64 row, const TField* field) const {
+QVariant TDataSet::valueAt(qint64 row, const TField* field) const {
     if (!field || row < 0 || row >= store_.rowCount()) return QVariant();
     ReadRowScope scope(readRow_, row);
     return field->Value();
 }
 
-QString TDataSet::DisplayTextAt(qint64 row, const TField* field) const {
+QString TDataSet::displayTextAt(qint64 row, const TField* field) const {
     if (!field || row < 0 || row >= store_.rowCount()) return QString();
     ReadRowScope scope(readRow_, row);
     return field->DisplayText();
 }
+
+} // namespace quelvar::data

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace quelvar::data {
+
 // A remembered row of a data set. It stays valid while the result it was taken from is open.
 struct TBookmark {
     quint64 result = 0;
@@ -67,14 +69,14 @@ public:
     bool ControlsDisabled() const { return disableCount_ > 0; }
 
     // For the grid: the rows read so far, and reading on without moving the current row.
-    qint64 FetchedCount() const { return store_.rowCount(); }
-    bool FetchedAll() const { return !source_; }
+    qint64 fetchedCount() const { return store_.rowCount(); }
+    bool fetchedAll() const { return !source_; }
     // Reads until count rows are held or the result ends; returns the rows held. Throws EDatabaseError.
-    qint64 FetchUpTo(qint64 count) const;
+    qint64 fetchUpTo(qint64 count) const;
     // A field's display text at a row that has been read, without moving the current row.
-    QString DisplayTextAt(qint64 row, const TField* field) const;
-    QVariant ValueAt(qint64 row, const TField* field) const;
-    std::size_t StoreBytes() const { return store_.bytesUsed(); }
+    QString displayTextAt(qint64 row, const TField* field) const;
+    QVariant valueAt(qint64 row, const TField* field) const;
+    std::size_t storeBytes() const { return store_.bytesUsed(); }
 
 signals:
     void activeChanged(bool active);
@@ -113,3 +115,5 @@ private:
     mutable qint64 cachedRow_ = -1;
     mutable std::vector<const char*> cachedCells_;
 };
+
+} // namespace quelvar::data

@@ -2,6 +2,8 @@
 
 #include "platform/data/TDataSet.h"
 
+namespace quelvar::data {
+
 void TDataSource::SetDataSet(TDataSet* dataSet) {
     if (dataSet_ == dataSet) return;
     if (dataSet_) disconnect(dataSet_, nullptr, this, nullptr);
@@ -10,3 +12,5 @@ void TDataSource::SetDataSet(TDataSet* dataSet) {
     if (dataSet_) connect(dataSet_, &QObject::destroyed, this, [this] { emit dataSetChanged(); });
     emit dataSetChanged();
 }
+
+} // namespace quelvar::data

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+namespace quelvar::data {
+
 class TDataSet;
 
 // Links a data set to the controls that show it.
@@ -20,3 +22,5 @@ signals:
 private:
     QPointer<TDataSet> dataSet_;
 };
+
+} // namespace quelvar::data

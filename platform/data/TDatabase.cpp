@@ -5,9 +5,11 @@
 #include "platform/data/TSession.h"
 #include "platform/engine/AliasFile.h"
 #include "platform/engine/Connector.h"
-#include "platform/forms/LoginDialog.h"
 
+#include <QScopeGuard>
 #include <atomic>
+
+namespace quelvar::data {
 
 namespace {
 QString uniqueConnectionName() {
@@ -28,15 +30,18 @@ TDatabase::~TDatabase() {
 
 void TDatabase::Open() {
     if (connected_) return;
-    AliasDefinition alias = Connector::resolve(aliasName_);
+    if (!session_)
+        throw EDatabaseError(QStringLiteral("O banco de dados '%1' não tem sessão").arg(databaseName_));
+    const QString aliasFile = session_->engineSettings().aliasFile;
+    AliasDefinition alias = Connector::resolve(aliasFile, aliasName_);
     QString userName = alias.userName();
     QString password;
-    if (!userName.isEmpty() && loginPrompt_ && !loginDialog(databaseName_, userName, password))
+    const auto wipe = qScopeGuard([&] { password.fill(QChar(0)); });
+    if (loginPrompt_ && onLogin_ && Connector::takesLogin(alias) && !onLogin_(databaseName_, userName, password))
         throw EDatabaseError(QStringLiteral("Não é possível conectar com o banco de dados '%1'").arg(databaseName_));
     Connector::open(alias, connectionName_, userName, password);
-    password.fill(QChar(0));
     alias_ = std::move(alias);
-    aliasFile_ = AliasFile::location();
+    aliasFile_ = aliasFile;
     // A save over the database or the alias file would destroy what the connection stands on.
     markFileInUse(alias_.physicalPath);
     markFileInUse(aliasFile_);
@@ -63,3 +68,5 @@ void TDatabase::addClient(TDatabaseClient* client) {
 }
 
 void TDatabase::removeClient(TDatabaseClient* client) { clients_.removeAll(client); }
+
+} // namespace quelvar::data

@@ -6,8 +6,15 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
+
+namespace quelvar::data {
 
 class TSession;
+
+// Asks for the login of a server connection before it opens: userName comes in as the alias names it (maybe
+// empty) and may be changed; false cancels the connection.
+using TLoginEvent = std::function<bool(const QString& databaseName, QString& userName, QString& password)>;
 
 // A data set open over a database; closing the database closes it first.
 class TDatabaseClient {
@@ -31,9 +38,13 @@ public:
     bool LoginPrompt() const { return loginPrompt_; }
     void SetLoginPrompt(bool on) { loginPrompt_ = on; }
     TSession* Session() const { return session_; }
+    // Installed by the program: the window asks the user, the command line its password source. With none
+    // (or LoginPrompt off) the alias's user name goes to the server without a password.
+    const TLoginEvent& OnLogin() const { return onLogin_; }
+    void SetOnLogin(TLoginEvent handler) { onLogin_ = std::move(handler); }
 
     bool Connected() const { return connected_; }
-    // Opens the alias; shows "Database Login" first when the alias names a user. Throws EDatabaseError.
+    // Opens the alias of the session's alias file; asks OnLogin first for a server. Throws EDatabaseError.
     void Open();
     // Closes every data set open over the connection, then the connection. No effect when closed.
     void Close();
@@ -53,9 +64,12 @@ private:
     QString databaseName_;
     QString aliasName_;
     bool loginPrompt_ = true;
+    TLoginEvent onLogin_;
     bool connected_ = false;
     AliasDefinition alias_;
     QString aliasFile_;
     TSession* session_;
     QList<TDatabaseClient*> clients_;
 };
+
+} // namespace quelvar::data

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace quelvar::data {
+
 TField::TField(TDataSet* dataSet, int index, const QString& fieldName, TFieldType dataType, int size)
     : QObject(dataSet), dataSet_(dataSet), index_(index), fieldName_(fieldName), dataType_(dataType),
       size_(std::max(0, size)) {
@@ -59,3 +61,5 @@ int TField::DisplayWidth() const {
         return 0;
     }
 }
+
+} // namespace quelvar::data

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <functional>
 
+namespace quelvar::data {
+
 class TDataSet;
 class TField;
 
@@ -43,7 +45,7 @@ public:
 
     const TFieldGetTextEvent& OnGetText() const { return onGetText_; }
     void SetOnGetText(TFieldGetTextEvent handler) { onGetText_ = std::move(handler); }
-    bool HasOnGetText() const { return static_cast<bool>(onGetText_); }
+    bool hasOnGetText() const { return static_cast<bool>(onGetText_); }
 
     // Numbers are aligned right in the grid, everything else left.
     Qt::Alignment Alignment() const;
@@ -56,3 +58,5 @@ private:
     int size_;
     TFieldGetTextEvent onGetText_;
 };
+
+} // namespace quelvar::data

@@ -1,5 +1,7 @@
 #include "platform/data/TFieldType.h"
 
+namespace quelvar::data {
+
 const char* fieldTypeName(TFieldType type) {
     static const char* const names[] = {
         "ftUnknown",    "ftString",     "ftSmallint", "ftInteger",     "ftWord",      "ftBoolean",
@@ -38,3 +40,5 @@ bool isNumericFieldType(TFieldType type) {
         return isIntegerFieldType(type);
     }
 }
+
+} // namespace quelvar::data

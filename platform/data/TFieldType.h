@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quelvar::data {
+
 // The data type of a field, as the data components report it to their users.
 enum TFieldType {
     ftUnknown,
@@ -48,3 +50,5 @@ const char* fieldTypeName(TFieldType type);
 bool isIntegerFieldType(TFieldType type);
 // Integer and decimal types: shown aligned right.
 bool isNumericFieldType(TFieldType type);
+
+} // namespace quelvar::data

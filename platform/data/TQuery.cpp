@@ -7,6 +7,8 @@
 #include "platform/data/SqliteRowSource.h"
 #include "platform/data/TSession.h"
 
+namespace quelvar::data {
+
 QString TStrings::Text() const {
     QString text;
     for (const QString& line : *this) {
@@ -22,16 +24,24 @@ TQuery::~TQuery() {
     Close();
 }
 
+TSession* TQuery::ownerSession() const {
+    if (!parent()) return nullptr;
+    const QString name = sessionName_.isEmpty() ? QStringLiteral("Default") : sessionName_;
+    for (TSession* session : parent()->findChildren<TSession*>(Qt::FindDirectChildrenOnly))
+        if (session->SessionName().compare(name, Qt::CaseInsensitive) == 0) return session;
+    return nullptr;
+}
+
 TDatabase* TQuery::Database() const {
     if (database_) return database_;
-    TSession* session = TSession::find(sessionName_.isEmpty() ? QStringLiteral("Default") : sessionName_);
+    TSession* session = ownerSession();
     return session ? session->FindDatabase(databaseName_) : nullptr;
 }
 
 TDatabase* TQuery::connectedDatabase() const {
     TDatabase* database = Database();
     if (!database) {
-        if (!database_ && !TSession::find(sessionName_.isEmpty() ? QStringLiteral("Default") : sessionName_))
+        if (!database_ && !ownerSession())
             throw EDatabaseError(QStringLiteral("Sessão '%1' não encontrada").arg(sessionName_));
         throw EDatabaseError(QStringLiteral("Banco de dados '%1' não encontrado").arg(databaseName_));
     }
@@ -83,3 +93,5 @@ void TQuery::ExecSQL() {
     else
         sqlQueryExec(connection, text);
 }
+
+} // namespace quelvar::data

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStringList>
 
+namespace quelvar::data {
+
 // A list of text lines with the platform's names for the usual operations.
 class TStrings : public QStringList {
 public:
@@ -27,8 +29,8 @@ public:
     TStrings& SQL() { return sql_; }
     const TStrings& SQL() const { return sql_; }
 
-    // The database is looked up by name in the session of that name ("Default" when empty), unless one is
-    // set directly with SetDatabase.
+    // The database is looked up by name in the session of that name ("Default" when empty) among the
+    // components of the query's owner, unless one is set directly with SetDatabase.
     QString DatabaseName() const { return databaseName_; }
     void SetDatabaseName(const QString& name) { databaseName_ = name; }
     QString SessionName() const { return sessionName_; }
@@ -49,6 +51,7 @@ protected:
 private:
     // The database, opened if it was closed. Throws EDatabaseError.
     TDatabase* connectedDatabase() const;
+    TSession* ownerSession() const;
     void checkParameters() const;
 
     TStrings sql_;
@@ -57,3 +60,5 @@ private:
     QPointer<TDatabase> database_;
     QPointer<TDatabase> openedOn_;
 };
+
+} // namespace quelvar::data

@@ -2,20 +2,14 @@
 
 #include "platform/data/TDatabase.h"
 
-namespace {
-QList<TSession*>& sessions() {
-    static QList<TSession*> list;
-    return list;
-}
-} // namespace
+namespace quelvar::data {
 
-TSession::TSession(QObject* owner, const QString& sessionName) : QObject(owner), sessionName_(sessionName) {
+TSession::TSession(QObject* owner, const QString& sessionName, EngineSettings settings)
+    : QObject(owner), sessionName_(sessionName), settings_(std::move(settings)) {
     setObjectName(sessionName);
-    sessions().append(this);
 }
 
 TSession::~TSession() {
-    sessions().removeAll(this);
     for (TDatabase* db : std::as_const(databases_)) db->detachSession();
 }
 
@@ -33,8 +27,4 @@ TDatabase* TSession::FindDatabase(const QString& databaseName) const {
     return nullptr;
 }
 
-TSession* TSession::find(const QString& sessionName) {
-    for (TSession* s : sessions())
-        if (s->SessionName().compare(sessionName, Qt::CaseInsensitive) == 0) return s;
-    return nullptr;
-}
+} // namespace quelvar::data

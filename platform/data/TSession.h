@@ -1,30 +1,41 @@
 #pragma once
 
+#include "platform/engine/EngineSettings.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
+namespace quelvar::data {
+
 class TDatabase;
 
-// The database session: the registry through which queries find their connection by name.
+// The database session: the databases that queries of the same owner find by name, and the engine's settings
+// they connect with.
 class TSession : public QObject {
     Q_OBJECT
 public:
-    explicit TSession(QObject* owner = nullptr, const QString& sessionName = QStringLiteral("Session1"));
+    explicit TSession(QObject* owner = nullptr, const QString& sessionName = QStringLiteral("Session1"),
+                      EngineSettings settings = {});
     ~TSession() override;
 
     QString SessionName() const { return sessionName_; }
     bool Active() const { return active_; }
     void SetActive(bool active);
 
+    const EngineSettings& engineSettings() const { return settings_; }
+    // Takes effect at the next connection.
+    void setEngineSettings(EngineSettings settings) { settings_ = std::move(settings); }
+
     void addDatabase(TDatabase* database);
     void removeDatabase(TDatabase* database);
     TDatabase* FindDatabase(const QString& databaseName) const;
 
-    static TSession* find(const QString& sessionName);
-
 private:
     QString sessionName_;
     bool active_ = true; // active from loading
+    EngineSettings settings_;
     QList<TDatabase*> databases_;
 };
+
+} // namespace quelvar::data

@@ -59,16 +59,6 @@ void finish(const QString& path, const QString& folder, Section& section, QList<
 
 } // namespace
 
-QString AliasFile::location() {
-    const QString env = qEnvironmentVariable("QUELVAR_ALIASES");
-    if (!env.isEmpty()) return env;
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/quelvar-sql/aliases.ini");
-}
-
-AliasFile AliasFile::load() { return load(location()); }
-
 AliasFile AliasFile::load(const QString& path) {
     QFile file(path);
     if (!file.exists()) {

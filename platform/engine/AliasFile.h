@@ -19,12 +19,8 @@ class AliasFile {
 public:
     static constexpr int MaxAliasNameLength = 31;
 
-    // QUELVAR_ALIASES if set, else $XDG_CONFIG_HOME/quelvar-sql/aliases.ini.
-    static QString location();
-
-    // Reads the file at location(); a missing file holds no aliases. Throws EDatabaseError naming file and
-    // line when the file is not INI text.
-    static AliasFile load();
+    // Reads the file; a missing file holds no aliases. Throws EDatabaseError naming file and line when the
+    // file is not INI text.
     static AliasFile load(const QString& path);
     // Parses text as if read from path (relative PATH keys resolve against path's folder).
     static AliasFile parse(const QString& path, const QString& text);

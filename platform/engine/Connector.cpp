@@ -79,9 +79,9 @@ QSqlDatabase openPostgreSql(const AliasDefinition& alias, const QString& connect
 
 } // namespace
 
-AliasDefinition Connector::resolve(const QString& aliasName) {
+AliasDefinition Connector::resolve(const QString& aliasFile, const QString& aliasName) {
     if (aliasName.isEmpty()) throw EDatabaseError(QStringLiteral("Nenhum alias informado para a conexão"));
-    const AliasFile file = AliasFile::load();
+    const AliasFile file = AliasFile::load(aliasFile);
     const auto alias = file.find(aliasName);
     if (alias) return *alias;
     if (const auto problem = file.findProblem(aliasName)) throw EDatabaseError(problem->message);
@@ -89,6 +89,10 @@ AliasDefinition Connector::resolve(const QString& aliasName) {
         throw EDatabaseError(QStringLiteral("Arquivo de aliases não encontrado: %1").arg(file.path()));
     throw EDatabaseError(
         QStringLiteral("Alias desconhecido: %1 (arquivo de aliases %2)").arg(aliasName, file.path()));
+}
+
+bool Connector::takesLogin(const AliasDefinition& alias) {
+    return alias.driverType != QLatin1String(DriverStandard);
 }
 
 QSqlDatabase Connector::open(const AliasDefinition& alias, const QString& connectionName, const QString& userName,

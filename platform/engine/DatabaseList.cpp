@@ -18,8 +18,8 @@ template <size_t N> void fill(char16_t (&field)[N], const QString& text) {
 
 } // namespace
 
-DatabaseListCursor DatabaseListCursor::open() {
-    const AliasFile file = AliasFile::load();
+DatabaseListCursor DatabaseListCursor::open(const QString& aliasFile) {
+    const AliasFile file = AliasFile::load(aliasFile);
     return DatabaseListCursor(file.aliases(), file.problemText());
 }
 

@@ -20,7 +20,7 @@ public:
     static constexpr int StatusEndOfTable = 0x2202;
 
     // Reads the alias file; throws EDatabaseError when it is malformed or unreadable.
-    static DatabaseListCursor open();
+    static DatabaseListCursor open(const QString& aliasFile);
     explicit DatabaseListCursor(QList<AliasDefinition> aliases, QString problems = QString())
         : aliases_(std::move(aliases)), problems_(std::move(problems)) {}
 

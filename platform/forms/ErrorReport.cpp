@@ -1,6 +1,6 @@
 #include "platform/forms/ErrorReport.h"
 
-#include "platform/core/Exception.h"
+#include "platform/core/ErrorMessage.h"
 #include "platform/forms/ModalHook.h"
 
 #include <QApplication>
@@ -28,8 +28,5 @@ void showErrorReport(const QString& message) {
 }
 
 void showErrorReport(const std::exception& error) {
-    if (const auto* e = dynamic_cast<const Exception*>(&error))
-        showErrorReport(e->message());
-    else
-        showErrorReport(QString::fromUtf8(error.what()));
+    showErrorReport(errorMessage(error));
 }

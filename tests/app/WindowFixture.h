@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/untSQL.h"
-#include "platform/data/TDBGrid.h"
+#include "platform/controls/TDBGrid.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
 #include "tests/support/ModalRecorder.h"
@@ -14,6 +14,10 @@
 #include <QTest>
 #include <memory>
 
+using namespace quelvar::app;
+using namespace quelvar::controls;
+using namespace quelvar::data;
+
 // The real window, shown and active, over a private copy of the demo database.
 struct Window {
     TestAliases aliases;
@@ -22,7 +26,7 @@ struct Window {
 
     explicit Window(const QString& aliasText = QString()) {
         if (!aliasText.isNull()) aliases.write(aliasText);
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<TForm1>(EngineSettings{aliases.aliasFile()});
         form->show();
         QApplication::setActiveWindow(form.get());
         form->activateWindow();

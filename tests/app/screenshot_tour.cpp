@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace quelvar::app;
+
 namespace {
 bool grabScreen(const QString& path) {
     return QGuiApplication::primaryScreen()->grabWindow(0).save(path);
@@ -28,7 +30,7 @@ int main(int argc, char* argv[]) {
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QTemporaryDir work;
 
-    TForm1 form;
+    TForm1 form(EngineSettings::fromEnvironment());
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
     form.AliasCombo->setEditText(QStringLiteral("DEMO"));

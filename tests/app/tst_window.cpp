@@ -95,9 +95,8 @@ private slots:
 
     void noAliasFileMeansAnEmptyList() {
         TestAliases aliases;
-        qputenv("QUELVAR_ALIASES", aliases.path(QStringLiteral("none.ini")).toUtf8());
         ModalRecorder modals;
-        TForm1 form;
+        TForm1 form(EngineSettings{aliases.path(QStringLiteral("none.ini"))});
         form.show();
         QCOMPARE(form.AliasCombo->count(), 0);
         QVERIFY(modals.boxes().isEmpty());
@@ -201,7 +200,7 @@ private slots:
         // Without the file, the message says so and where it was looked for.
         QTest::mouseClick(w.form->Button1, Qt::LeftButton); // Desconectar
         const QString none = w.aliases.path(QStringLiteral("nenhum.ini"));
-        qputenv("QUELVAR_ALIASES", none.toUtf8());
+        w.form->Session1->setEngineSettings(EngineSettings{none});
         w.connectTo(QStringLiteral("DEMO"));
         QCOMPARE(w.modals.texts(), QStringLiteral("Erro: ") + ConnectError + "DEMO" + CR +
                                        "Arquivo de aliases não encontrado: " + none);
@@ -474,10 +473,10 @@ private slots:
                              "SELECT i, 'linha ' || i AS texto FROM n"),
               Qt::Key_F2);
         QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
-        QVERIFY(w.form->qryExecuta->FetchedCount() < 5000);
+        QVERIFY(w.form->qryExecuta->fetchedCount() < 5000);
         // Paging reads on a batch at a time (Ctrl+End reads the rest, as Last does: the grid's tests pin it).
         QTest::keyClick(w.form->DBGrid1, Qt::Key_PageDown);
-        QVERIFY(w.form->qryExecuta->FetchedCount() < 100000);
+        QVERIFY(w.form->qryExecuta->fetchedCount() < 100000);
         QCOMPARE(w.cell(0, 1), QStringLiteral("linha 1"));
 
         // A 2 MB statement, 20,000 lines of values, goes through whole.

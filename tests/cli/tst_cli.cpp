@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <memory>
 
+using namespace quelvar::cli;
+
 namespace {
 
 const QString Program = QStringLiteral("quelvar-export: ");

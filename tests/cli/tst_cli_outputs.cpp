@@ -71,6 +71,7 @@ class TestCliOutputs : public QObject {
 private slots:
     void init() {
         aliases_ = std::make_unique<TestAliases>();
+        qputenv("QUELVAR_ALIASES", aliases_->aliasFile().toUtf8());
         dir_ = QFileInfo(aliases_->aliasFile()).absolutePath();
     }
     void cleanup() { aliases_.reset(); }

@@ -11,11 +11,12 @@ TestDatabase::TestDatabase(const char* script) {
     QVERIFY(aliases.open(QIODevice::WriteOnly));
     aliases.write("[TESTE]\nTYPE=STANDARD\nPATH=test.db\n");
     aliases.close();
-    qputenv("QUELVAR_ALIASES", aliases.fileName().toLocal8Bit());
+    session.setEngineSettings(EngineSettings{aliases.fileName()});
     database.SetDatabaseName(QStringLiteral("Database1"));
     database.SetAliasName(QStringLiteral("TESTE"));
     query.setObjectName(QStringLiteral("qryExecuta"));
     query.SetDatabaseName(QStringLiteral("Database1"));
+    query.SetDatabase(&database);
 }
 
 void TestDatabase::exec(const QString& sql) const {

@@ -4,8 +4,22 @@
 #include "platform/data/TQuery.h"
 #include "platform/data/TSession.h"
 
+#include "platform/core/Exception.h"
+
 #include <QTemporaryDir>
 #include <memory>
+
+using namespace quelvar::data;
+
+// Runs f and returns the message of the EDatabaseError it throws, or "(no error)".
+template <class F> QString errorOf(F&& f) {
+    try {
+        f();
+    } catch (const EDatabaseError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
 
 // A real SQLite file in a temporary folder, reached through its own alias, with the session, database and
 // query the window would have.

@@ -1,13 +1,16 @@
 #include "TestDatabase.h"
 
-#include "platform/data/TDBGrid.h"
+#include "platform/controls/TDBGrid.h"
 #include "platform/data/TDataSource.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+
+using namespace quelvar::controls;
 
 namespace {
 const char* const Shop =
@@ -46,6 +49,7 @@ private slots:
     void rowPickedInGridMovesDataSet();
     void ctrlEndGoesToTheLastRow();
     void columnsShowWholeValues();
+    void rowsThatFailToReadAreSentOnceTheViewIsDone();
 
 private:
     std::unique_ptr<TestDatabase> db_;
@@ -119,6 +123,22 @@ void GridTest::columnsFollowFields() {
     QCOMPARE(columns.Count(), 0);
 }
 
+void GridTest::rowsThatFailToReadAreSentOnceTheViewIsDone() {
+    QSignalSpy failed(grid_.get(), &TDBGrid::fetchFailed);
+    // Row 300 overflows: the first rows open, the failure comes when the view asks for more.
+    db_->open(QStringLiteral("SELECT CASE WHEN i < 300 THEN i ELSE abs(-9223372036854775807 - 1) END FROM big"));
+    const int shown = grid_->model()->rowCount();
+    QVERIFY(shown > 0 && shown < 300);
+    grid_->model()->fetchMore(QModelIndex());
+    grid_->model()->fetchMore(QModelIndex());
+    QCOMPARE(failed.count(), 0); // not while the view is still asking
+    QTRY_COMPARE(failed.count(), 1);
+    QVERIFY2(failed.first().first().toString().contains(QStringLiteral("overflow")),
+             qPrintable(failed.first().first().toString()));
+    // The rows read before the failure stay in the grid.
+    QCOMPARE(grid_->model()->rowCount(), 299);
+}
+
 void GridTest::cellText_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("column");
@@ -165,14 +185,14 @@ void GridTest::opensWithVisibleRowsOnly() {
     QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
     db_->open(QStringLiteral("SELECT * FROM big"));
     QCoreApplication::processEvents();
-    const qint64 opened = db_->query.FetchedCount();
+    const qint64 opened = db_->query.fetchedCount();
     QVERIFY2(opened >= 10 && opened <= 300, qPrintable(QString::number(opened)));
     QCOMPARE(grid_->model()->index(0, 1).data().toString(), QStringLiteral("linha 1"));
 
     // Scrolling to the end reads one more batch, not the whole table.
     grid_->verticalScrollBar()->setValue(grid_->verticalScrollBar()->maximum());
-    QTRY_VERIFY(db_->query.FetchedCount() > opened);
-    QVERIFY(db_->query.FetchedCount() < 2000);
+    QTRY_VERIFY(db_->query.fetchedCount() > opened);
+    QVERIFY(db_->query.fetchedCount() < 2000);
 }
 
 void GridTest::followsCurrentRowUnlessDisabled() {

@@ -9,16 +9,6 @@
 Q_DECLARE_METATYPE(TFieldType)
 
 namespace {
-// Runs f and returns the message of the EDatabaseError it throws, or "(no error)".
-template <class F> QString errorOf(F&& f) {
-    try {
-        f();
-    } catch (const EDatabaseError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
-
 const char* const Numbers = "CREATE TABLE n (i INTEGER, s TEXT);"
                             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 5)"
                             " INSERT INTO n SELECT x, 'row ' || x FROM c;";
@@ -246,14 +236,14 @@ void QueryTest::lazyFetching() {
                     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000)"
                     " INSERT INTO big SELECT x, 'linha ' || x FROM c;");
     db.open(QStringLiteral("SELECT * FROM big"));
-    QCOMPARE(db.query.FetchedCount(), 1);
+    QCOMPARE(db.query.fetchedCount(), 1);
     for (int k = 0; k < 10; ++k)
         db.query.Next();
-    QCOMPARE(db.query.FetchedCount(), 11);
+    QCOMPARE(db.query.fetchedCount(), 11);
     QCOMPARE(db.query.RecordCount(), 200000);
-    QVERIFY(db.query.FetchedAll());
+    QVERIFY(db.query.fetchedAll());
     // Every row was read once: the store holds them in far less than a variant per cell would take.
-    QVERIFY2(db.query.StoreBytes() < 200000 * 24, qPrintable(QString::number(db.query.StoreBytes())));
+    QVERIFY2(db.query.storeBytes() < 200000 * 24, qPrintable(QString::number(db.query.storeBytes())));
     db.query.Last();
     QCOMPARE(db.query.Fields(0)->Value(), QVariant(200000));
 }
@@ -262,20 +252,20 @@ void QueryTest::displayTextHook() {
     TestDatabase db(Numbers);
     db.open(QStringLiteral("SELECT i FROM n ORDER BY i"));
     TField* field = db.query.Fields(0);
-    QVERIFY(!field->HasOnGetText());
+    QVERIFY(!field->hasOnGetText());
     QCOMPARE(field->DisplayText(), QStringLiteral("1"));
     bool flag = false;
     field->SetOnGetText([&](TField* sender, QString& text, bool displayText) {
         flag = displayText;
         text = QStringLiteral("nº %1").arg(sender->Value().toInt());
     });
-    QVERIFY(field->HasOnGetText());
+    QVERIFY(field->hasOnGetText());
     db.query.Next();
     QCOMPARE(field->DisplayText(), QStringLiteral("nº 2"));
     QVERIFY(flag);
     QCOMPARE(field->AsString(), QStringLiteral("2"));
-    QCOMPARE(db.query.FetchUpTo(5), 5);
-    QCOMPARE(db.query.DisplayTextAt(4, field), QStringLiteral("nº 5"));
+    QCOMPARE(db.query.fetchUpTo(5), 5);
+    QCOMPARE(db.query.displayTextAt(4, field), QStringLiteral("nº 5"));
     QCOMPARE(field->DisplayText(), QStringLiteral("nº 2"));
 }
 

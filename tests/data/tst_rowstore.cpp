@@ -6,6 +6,8 @@
 #include <QTest>
 #include <limits>
 
+using namespace quelvar::data;
+
 class RowStoreTest : public QObject {
     Q_OBJECT
 private slots:

@@ -201,23 +201,20 @@ private slots:
         QTemporaryDir dir;
         const QString ini = dir.filePath(QStringLiteral("aliases.ini"));
         writeFile(ini, "[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n");
-        qputenv("QUELVAR_ALIASES", ini.toUtf8());
-        QCOMPARE(Connector::resolve(QStringLiteral("demo")).name, QStringLiteral("DEMO"));
-        QVERIFY(errorOf([] { Connector::resolve(QStringLiteral("OUTRO")); }).contains(QStringLiteral("OUTRO")));
-        QVERIFY(!errorOf([] { Connector::resolve(QString()); }).isEmpty());
+        QCOMPARE(Connector::resolve(ini, QStringLiteral("demo")).name, QStringLiteral("DEMO"));
+        QVERIFY(errorOf([&] { Connector::resolve(ini, QStringLiteral("OUTRO")); }).contains(QStringLiteral("OUTRO")));
+        QVERIFY(!errorOf([&] { Connector::resolve(ini, QString()); }).isEmpty());
 
         // A bad entry is refused with the very text that reported it.
         writeFile(ini, "[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n[RUIM]\nTYPE=DBASE\n");
         const AliasFile file = AliasFile::load(ini);
-        QCOMPARE(errorOf([] { Connector::resolve(QStringLiteral("ruim")); }), file.problemText());
+        QCOMPARE(errorOf([&] { Connector::resolve(ini, QStringLiteral("ruim")); }), file.problemText());
 
         // No file at all is said as such, with the path a user has to create.
         const QString none = dir.filePath(QStringLiteral("nenhum.ini"));
-        qputenv("QUELVAR_ALIASES", none.toUtf8());
-        const QString missing = errorOf([] { Connector::resolve(QStringLiteral("DEMO")); });
+        const QString missing = errorOf([&] { Connector::resolve(none, QStringLiteral("DEMO")); });
         QVERIFY2(missing.contains(QStringLiteral("não encontrado")) && missing.contains(none),
                  qPrintable(missing));
-        qunsetenv("QUELVAR_ALIASES");
     }
 };
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "export/DBGridExport.h"
-#include "platform/data/TDBGrid.h"
+#include "export/ExportChain.h"
+#include "platform/data/TDBGridColumns.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
-#include "platform/data/TSession.h"
 #include "platform/spreadsheet/Registration.h"
 
 #include <QFile>
@@ -15,15 +15,16 @@
 #include <QTest>
 #include <memory>
 
-// A real grid over a real SQLite file, and an exporter attached to it.
+using namespace quelvar::data;
+
+// The program's export chain over a real SQLite file, with a grid's columns and no grid on screen.
 struct ExportFixture {
     QTemporaryDir dir;
-    std::unique_ptr<TSession> session;
-    std::unique_ptr<TDatabase> database;
-    std::unique_ptr<TQuery> query;
-    std::unique_ptr<TDataSource> source;
-    std::unique_ptr<TDBGrid> grid;
-    std::unique_ptr<TDBGridExcelExport> exporter;
+    std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+    TQuery* query = nullptr;
+    TDataSource* source = nullptr;
+    TDBGridColumns* columns = nullptr;
+    TDBGridExcelExport* exporter = nullptr;
 
     ExportFixture() {
         registerSpreadsheetApplication();
@@ -45,31 +46,18 @@ struct ExportFixture {
         aliases.open(QIODevice::WriteOnly);
         aliases.write("[T]\nTYPE=STANDARD\nPATH=t.db\n");
         aliases.close();
-        qputenv("QUELVAR_ALIASES", path(QStringLiteral("aliases.ini")).toUtf8());
-
-        session = std::make_unique<TSession>(nullptr, QStringLiteral("ExportSession"));
-        database = std::make_unique<TDatabase>(nullptr, session.get());
-        database->SetDatabaseName(QStringLiteral("@Export"));
-        database->SetAliasName(QStringLiteral("T"));
-        query = std::make_unique<TQuery>();
-        query->setObjectName(QStringLiteral("qryExporta"));
-        query->SetSessionName(QStringLiteral("ExportSession"));
-        query->SetDatabaseName(QStringLiteral("@Export"));
-        source = std::make_unique<TDataSource>();
-        source->SetDataSet(query.get());
-        grid = std::make_unique<TDBGrid>();
-        grid->SetDataSource(source.get());
-        exporter = std::make_unique<TDBGridExcelExport>();
-        exporter->SetGrid(grid.get());
+        const ExportChain chain(owner.get(), EngineSettings{path(QStringLiteral("aliases.ini"))});
+        chain.database->SetAliasName(QStringLiteral("T"));
+        query = chain.query;
+        source = chain.source;
+        columns = chain.columns;
+        exporter = chain.excel;
     }
 
     ~ExportFixture() {
-        exporter.reset();
-        grid.reset();
-        source.reset();
-        query.reset();
-        database.reset();
-        qunsetenv("QUELVAR_ALIASES");
+        // The exporter lets go of the spreadsheet before the query and the connection close.
+        delete exporter;
+        owner.reset();
     }
 
     QString path(const QString& name) const { return dir.filePath(name); }

@@ -63,7 +63,7 @@ private slots:
         RecorderRegistration recorder;
         f.open(QStringLiteral("SELECT * FROM t"));
         if (missing == 0) f.exporter->SetGrid(nullptr);
-        if (missing == 1) f.grid->SetDataSource(nullptr);
+        if (missing == 1) f.columns->SetDataSource(nullptr);
         if (missing == 2) f.source->SetDataSet(nullptr);
         f.exporter->SetSilent(silent);
         int exceptions = 0;
@@ -81,14 +81,14 @@ private slots:
 
     void gridDestroyedResetsTheLink() {
         ExportFixture f;
-        f.grid.reset();
+        delete f.columns;
         QCOMPARE(f.exporter->Grid(), nullptr);
     }
 
     void columnSnapshotAndCellPlacement() {
         ExportFixture f;
         f.open(QStringLiteral("SELECT id, nome, foto, valor, dia FROM t ORDER BY id"));
-        auto& columns = f.grid->Columns();
+        auto& columns = *f.columns;
         QCOMPARE(columns.Count(), 5);
         columns.Items(1)->SetVisible(false);  // nome hidden: takes no cell
         columns.Items(4)->SetField(nullptr);  // dia unbound: header only
@@ -150,7 +150,7 @@ private slots:
         QList<Report> reports;
         QStringList texts;
         f.exporter->SetOnProgress([&](QObject* sender, quint32 min, quint32 max, quint32 pos, const QString& text, bool&) {
-            QCOMPARE(sender, f.exporter.get());
+            QCOMPARE(sender, f.exporter);
             reports.append({min, max, pos});
             texts << text;
         });
@@ -217,10 +217,32 @@ private slots:
         f.exporter->SetFileName(f.path(QStringLiteral("nao/existe/x.xls")));
         // The document was written and saving attempted: RunExport is true, the failure is recorded.
         QVERIFY(f.exporter->RunExport());
-        QCOMPARE(senders, (QList<QObject*>{f.exporter.get()}));
+        QCOMPARE(senders, (QList<QObject*>{f.exporter}));
         QVERIFY(!f.exporter->LastExceptionMessage().isEmpty());
         QVERIFY(!QFile::exists(f.path(QStringLiteral("nao"))));
         QVERIFY(!hasRunningApplication());
+    }
+
+    void exportToFileTellsWhetherTheFileWasSaved_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("saved") << "salvo.xls" << true;
+        QTest::newRow("folder missing") << "nao/existe/x.xls" << false;
+    }
+    void exportToFileTellsWhetherTheFileWasSaved() {
+        QFETCH(QString, name);
+        QFETCH(bool, saved);
+        ExportFixture f;
+        f.open(QStringLiteral("SELECT * FROM t"));
+        // An earlier failure must not count against a later export, nor its message stand for it.
+        f.exporter->exportToFile(f.path(QStringLiteral("antes/nao/existe.xls")));
+        const TExportOutcome outcome = f.exporter->exportToFile(f.path(name));
+        QCOMPARE(outcome.saved, saved);
+        QCOMPARE(QFile::exists(f.path(name)), saved);
+        if (saved)
+            QVERIFY(outcome.error.isEmpty());
+        else
+            QVERIFY2(outcome.error.contains(QStringLiteral("nao/existe/x.xls")), qPrintable(outcome.error));
     }
 
     void raisingModeRethrowsTheSameError() {

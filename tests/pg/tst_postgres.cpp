@@ -347,8 +347,8 @@ private slots:
         connect(w, password_);
         w.run(QStringLiteral("SELECT * FROM grande ORDER BY id"), Qt::Key_F2);
         QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
-        QVERIFY2(w.form->qryExecuta->FetchedCount() < 10000,
-                 qPrintable(QString::number(w.form->qryExecuta->FetchedCount())));
+        QVERIFY2(w.form->qryExecuta->fetchedCount() < 10000,
+                 qPrintable(QString::number(w.form->qryExecuta->fetchedCount())));
         QCOMPARE(w.form->qryExecuta->RecordCount(), 200000);
     }
 
@@ -505,7 +505,7 @@ private slots:
 
         // Half-read, then closed by the next statement; VACUUM refuses to run inside a transaction.
         w.run(QStringLiteral("SELECT * FROM grande"), Qt::Key_F2);
-        QVERIFY(!w.form->qryExecuta->FetchedAll());
+        QVERIFY(!w.form->qryExecuta->fetchedAll());
         w.run(QStringLiteral("VACUUM tipos"), Qt::Key_F3);
         QCOMPARE(w.modals.boxes().size(), boxes);
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// A private copy of the demo database and an alias file pointing at it, made current for the program.
+// A private copy of the demo database and an alias file pointing at it.
 class TestAliases {
 public:
     TestAliases() {
@@ -18,18 +18,16 @@ public:
         QVERIFY2(QFile::copy(demo, path(QStringLiteral("demo.db"))), qPrintable(demo));
         write(QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n"));
     }
-    ~TestAliases() { qunsetenv("QUELVAR_ALIASES"); }
 
     QString path(const QString& name) const { return dir_.filePath(name); }
     QString aliasFile() const { return path(QStringLiteral("aliases.ini")); }
 
-    // Replaces the alias file and makes it the one the program reads.
+    // Replaces the alias file.
     void write(const QString& text) const {
         QFile f(aliasFile());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text.toUtf8());
         f.close();
-        qputenv("QUELVAR_ALIASES", aliasFile().toUtf8());
     }
 
     // Runs statements straight on the copy of the database, beside the program.

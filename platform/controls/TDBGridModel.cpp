@@ -1,13 +1,16 @@
-#include "platform/data/TDBGridModel.h"
+#include "platform/controls/TDBGridModel.h"
 
 #include "platform/data/TDBGridColumns.h"
 #include "platform/data/TDataSet.h"
-#include "platform/forms/ErrorReport.h"
+#include "platform/core/ErrorMessage.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <exception>
 #include <limits>
+
+namespace quelvar::controls {
+
+using namespace quelvar::data;
 
 TDBGridModel::TDBGridModel(const TDBGridColumns& columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(columns) {}
@@ -15,11 +18,10 @@ TDBGridModel::TDBGridModel(const TDBGridColumns& columns, QObject* parent)
 qint64 TDBGridModel::fetchRows(qint64 count) {
     if (!dataSet_ || !dataSet_->Active()) return 0;
     try {
-        return dataSet_->FetchUpTo(count);
-    } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
-        QTimer::singleShot(0, [message] { showErrorReport(message); });
-        return dataSet_->FetchedCount();
+        return dataSet_->fetchUpTo(count);
+    } catch (...) {
+        emit fetchFailed(currentErrorMessage());
+        return dataSet_->fetchedCount();
     }
 }
 
@@ -68,7 +70,7 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
     if (!field) return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return dataSet_->DisplayTextAt(index.row(), field);
+        return dataSet_->displayTextAt(index.row(), field);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(field->Alignment() | Qt::AlignVCenter));
     default:
@@ -91,10 +93,12 @@ Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const {
 bool TDBGridModel::canFetchMore(const QModelIndex& parent) const {
     if (changing_ || parent.isValid() || !dataSet_ || !dataSet_->Active()) return false;
     if (rows_ == std::numeric_limits<int>::max()) return false;
-    return rows_ < dataSet_->FetchedCount() || !dataSet_->FetchedAll();
+    return rows_ < dataSet_->fetchedCount() || !dataSet_->fetchedAll();
 }
 
 void TDBGridModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid()) return;
     ensureRows(qint64(rows_) + Batch);
 }
+
+} // namespace quelvar::controls

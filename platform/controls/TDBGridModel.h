@@ -3,17 +3,21 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+namespace quelvar::data {
 class TDataSet;
 class TDBGridColumns;
+} // namespace quelvar::data
+
+namespace quelvar::controls {
 
 // The grid's rows: those the data set has read, offered to the view a batch at a time as it scrolls, so
 // that even a result walked to its end costs the view only the rows the user has scrolled past.
 class TDBGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    TDBGridModel(const TDBGridColumns& columns, QObject* parent = nullptr);
+    TDBGridModel(const data::TDBGridColumns& columns, QObject* parent = nullptr);
 
-    void setDataSet(TDataSet* dataSet) { dataSet_ = dataSet; }
+    void setDataSet(data::TDataSet* dataSet) { dataSet_ = dataSet; }
     // Between these the grid rebuilds its columns; the rows start again with those the data set holds,
     // reading up to firstRows of them.
     void beginRebuild();
@@ -32,13 +36,19 @@ public:
 
     static constexpr int Batch = 256;
 
+signals:
+    // Rows could not be read; whoever shows it must wait until the view is done asking.
+    void fetchFailed(const QString& message);
+
 private:
-    // Reads rows for the view; a failure is reported once the view is done, never thrown through it.
+    // Reads rows for the view; a failure is sent as fetchFailed, never thrown through the view.
     qint64 fetchRows(qint64 count);
 
-    const TDBGridColumns& columns_;
-    QPointer<TDataSet> dataSet_;
+    const data::TDBGridColumns& columns_;
+    QPointer<data::TDataSet> dataSet_;
     int rows_ = 0;
     // Views and testers ask for more rows while a change goes out: they get them after it.
     bool changing_ = false;
 };
+
+} // namespace quelvar::controls

@@ -1,6 +1,6 @@
-#include "platform/data/TDBGrid.h"
+#include "platform/controls/TDBGrid.h"
 
-#include "platform/data/TDBGridModel.h"
+#include "platform/controls/TDBGridModel.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
@@ -10,8 +10,19 @@
 #include <QStyle>
 #include <limits>
 
-TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(columns_, this)) {
+namespace quelvar::controls {
+
+using namespace quelvar::data;
+
+TDBGrid::TDBGrid(QWidget* parent)
+    : QTableView(parent), columns_(new TDBGridColumns(this)), model_(new TDBGridModel(*columns_, this)) {
     setModel(model_);
+    connect(columns_, &TDBGridColumns::aboutToRebuild, model_, &TDBGridModel::beginRebuild);
+    connect(columns_, &TDBGridColumns::rebuilt, this, &TDBGrid::rebuild);
+    connect(columns_, &TDBGridColumns::columnChanged, this, &TDBGrid::columnChanged);
+    connect(columns_, &TDBGridColumns::dataSetBound, this, &TDBGrid::bindDataSet);
+    // Queued: the view is still asking for rows when the failure happens.
+    connect(model_, &TDBGridModel::fetchFailed, this, &TDBGrid::fetchFailed, Qt::QueuedConnection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     // No row numbers, and rows of one height so that long results scroll without measuring rows.
@@ -25,14 +36,6 @@ TDBGrid::~TDBGrid() {
     setModel(nullptr);
 }
 
-void TDBGrid::SetDataSource(TDataSource* source) {
-    if (source_ == source) return;
-    if (source_) disconnect(source_, nullptr, this, nullptr);
-    source_ = source;
-    if (source_) connect(source_, &TDataSource::dataSetChanged, this, &TDBGrid::bindDataSet);
-    bindDataSet();
-}
-
 QFont TDBGrid::TitleFont() const {
     return horizontalHeader()->font();
 }
@@ -41,34 +44,21 @@ void TDBGrid::SetTitleFont(const QFont& font) {
     horizontalHeader()->setFont(font);
 }
 
-void TDBGrid::bindDataSet() {
-    TDataSet* dataSet = source_ ? source_->DataSet() : nullptr;
-    if (dataSet != dataSet_) {
-        if (dataSet_) disconnect(dataSet_, nullptr, this, nullptr);
-        dataSet_ = dataSet;
-        if (dataSet_) {
-            connect(dataSet_, &TDataSet::activeChanged, this, &TDBGrid::rebuild);
-            connect(dataSet_, &TDataSet::recordChanged, this, &TDBGrid::followCurrentRow);
-            connect(dataSet_, &TDataSet::controlsEnabledChanged, this, &TDBGrid::controlsEnabledChanged);
-            connect(dataSet_, &QObject::destroyed, this, &TDBGrid::rebuild);
-        }
+void TDBGrid::bindDataSet(TDataSet* dataSet) {
+    if (dataSet_) disconnect(dataSet_, nullptr, this, nullptr);
+    dataSet_ = dataSet;
+    if (dataSet_) {
+        connect(dataSet_, &TDataSet::recordChanged, this, &TDBGrid::followCurrentRow);
+        connect(dataSet_, &TDataSet::controlsEnabledChanged, this, &TDBGrid::controlsEnabledChanged);
     }
-    rebuild();
 }
 
+// The columns have just been rebuilt from the data set's fields (or emptied).
 void TDBGrid::rebuild() {
-    TDataSet* dataSet = dataSet_ && dataSet_->Active() ? dataSet_.data() : nullptr;
-    model_->beginRebuild();
+    TDataSet* dataSet = columns_->openDataSet();
     model_->setDataSet(dataSet);
-    columns_.items_.clear();
-    if (dataSet) {
-        for (int i = 0; i < dataSet->FieldCount(); ++i) {
-            TField* field = dataSet->Fields(i);
-            columns_.items_.push_back(std::make_unique<TColumn>(this, i, field, field->FieldName()));
-        }
-    }
     model_->endRebuild(dataSet ? visibleRowCapacity() : 0);
-    for (int i = 0; i < columns_.Count(); ++i)
+    for (int i = 0; i < columns_->Count(); ++i)
         setColumnHidden(i, false);
     if (dataSet) fitColumns();
     if (dataSet && !dataSet->ControlsDisabled()) followCurrentRow();
@@ -93,21 +83,21 @@ void TDBGrid::fitColumns() {
     const int digit = std::max(letter, cells.horizontalAdvance(QLatin1Char('0')));
     const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2 * digit / 3 + 4;
     const int cap = MaxColumnChars * letter;
-    for (int i = 0; i < columns_.Count(); ++i) {
-        const TColumn* column = columns_.Items(i);
+    for (int i = 0; i < columns_->Count(); ++i) {
+        const TColumn* column = columns_->Items(i);
         const TField* field = column->Field();
         // The declared width, and the first rows for what only the values can tell.
         int content = 0;
         if (field) content = field->DisplayWidth() * (isDeclaredText(field->DataType()) ? letter : digit);
         for (int row = 0; field && row < model_->rowCount() && content < cap; ++row)
-            content = std::max(content, cells.horizontalAdvance(dataSet_->DisplayTextAt(row, field)));
+            content = std::max(content, cells.horizontalAdvance(dataSet_->displayTextAt(row, field)));
         const int title = titles.horizontalAdvance(column->TitleCaption());
         setColumnWidth(i, std::max(std::min(content, cap), title) + padding);
     }
 }
 
 void TDBGrid::columnChanged(int index) {
-    const TColumn* column = columns_.Items(index);
+    const TColumn* column = columns_->Items(index);
     if (!column) return;
     setColumnHidden(index, !column->Visible());
     model_->columnChanged(index);
@@ -119,9 +109,9 @@ void TDBGrid::followCurrentRow() {
     model_->ensureRows(row + 1);
     if (row >= model_->rowCount()) return;
     int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    while (column < columns_.Count() && isColumnHidden(column))
+    while (column < columns_->Count() && isColumnHidden(column))
         ++column;
-    if (column >= columns_.Count()) column = 0;
+    if (column >= columns_->Count()) column = 0;
     following_ = true;
     setCurrentIndex(model_->index(int(row), column));
     following_ = false;
@@ -158,3 +148,5 @@ QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers
     }
     return QTableView::moveCursor(cursorAction, modifiers);
 }
+
+} // namespace quelvar::controls

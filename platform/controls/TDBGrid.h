@@ -4,9 +4,13 @@
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
+#include <QString>
+
 #include <QFont>
 #include <QPointer>
 #include <QTableView>
+
+namespace quelvar::controls {
 
 class TDBGridModel;
 
@@ -18,30 +22,32 @@ public:
     explicit TDBGrid(QWidget* parent = nullptr);
     ~TDBGrid() override;
 
-    TDataSource* DataSource() const { return source_; }
-    void SetDataSource(TDataSource* source);
-    TDBGridColumns& Columns() { return columns_; }
-    const TDBGridColumns& Columns() const { return columns_; }
+    data::TDataSource* DataSource() const { return columns_->DataSource(); }
+    void SetDataSource(data::TDataSource* source) { columns_->SetDataSource(source); }
+    data::TDBGridColumns& Columns() { return *columns_; }
+    const data::TDBGridColumns& Columns() const { return *columns_; }
     QFont TitleFont() const;
     void SetTitleFont(const QFont& font);
+
+signals:
+    // Rows could not be read while the view asked for them; sent once the view is done.
+    void fetchFailed(const QString& message);
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
-    friend class TColumn;
     void columnChanged(int index);
-    void bindDataSet();
+    void bindDataSet(data::TDataSet* dataSet);
     void rebuild();
     void fitColumns();
     void followCurrentRow();
     void controlsEnabledChanged(bool enabled);
     qint64 visibleRowCapacity() const;
 
-    QPointer<TDataSource> source_;
-    QPointer<TDataSet> dataSet_;
-    TDBGridColumns columns_;
+    QPointer<data::TDataSet> dataSet_;
+    data::TDBGridColumns* columns_;
     TDBGridModel* model_;
     bool following_ = false;
 
@@ -49,3 +55,5 @@ public:
     // No column grows wider than this many characters, however long its declared text.
     static constexpr int MaxColumnChars = 32;
 };
+
+} // namespace quelvar::controls

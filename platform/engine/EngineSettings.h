@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// What the engine reads from the program's surroundings, read once at start and owned by the session.
+struct EngineSettings {
+    QString aliasFile;
+
+    // $QUELVAR_ALIASES if set, else $XDG_CONFIG_HOME/quelvar-sql/aliases.ini.
+    static EngineSettings fromEnvironment();
+};
