@@ -18,7 +18,7 @@ public:
     void u16(std::uint16_t v);
     void u32(std::uint32_t v);
     void u64(std::uint64_t v);
-    // Hands everything to the device; throws XlsxError when it fails.
+    // Hands everything to the device; throws WriteError when it fails.
     void flush();
 
 private:

@@ -17,7 +17,7 @@ struct SheetExtent {
     std::uint64_t maxBytes() const;
 };
 
-// Throws XlsxError when a cell lies beyond the last column.
+// Throws WriteError when a cell lies beyond the last column.
 SheetExtent measure(const SheetPart& part);
 void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent);
 

@@ -3,7 +3,7 @@
 #include "platform/spreadsheet/xlsx/Package.h"
 #include "platform/spreadsheet/xlsx/SharedStrings.h"
 #include "platform/spreadsheet/xlsx/Worksheet.h"
-#include "platform/spreadsheet/xlsx/XlsxError.h"
+#include "platform/spreadsheet/model/WriteError.h"
 
 #include <zlib.h>
 
@@ -64,7 +64,7 @@ bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* err
              [&](PartStream& s) { xlsx::sharedStrings(s, book.strings); });
         zip.finish();
         return true;
-    } catch (const XlsxError& e) {
+    } catch (const WriteError& e) {
         if (error) *error = e.message();
         return false;
     } catch (const std::bad_alloc&) {
