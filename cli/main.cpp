@@ -7,6 +7,7 @@
 #include "platform/core/FileName.h"
 #include "platform/core/FilesInUse.h"
 #include "platform/core/TemporaryFiles.h"
+#include "platform/data/LocalTime.h"
 #include "platform/engine/AliasFile.h"
 #include "platform/engine/Connector.h"
 #include "platform/spreadsheet/OutputFile.h"
@@ -68,6 +69,7 @@ QString outputInUse(const QString& output, const AliasDefinition& alias) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    fixLocalTimeZoneLookup();
     removeTemporaryFilesOnSignals();
     // Names reach the system again byte for byte, even those that are not valid UTF-8.
     QStringList arguments;

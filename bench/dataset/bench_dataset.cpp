@@ -1,5 +1,6 @@
 // Measures the data set over one SQLite file: first rows shown in a grid, a full walk reading every value,
 // the bare sqlite3 walk of the same table, and peak memory against the file's size.
+#include "platform/data/LocalTime.h"
 #include "platform/data/TDBGrid.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
@@ -67,6 +68,7 @@ Walk walkAll(TQuery& query) {
 } // namespace
 
 int main(int argc, char** argv) {
+    fixLocalTimeZoneLookup(); // as the programs do
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 3) {

@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "app/untSQL.h"
 #include "export/DBGridExport.h"
+#include "platform/data/LocalTime.h"
 #include "platform/data/TDBGrid.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
@@ -105,6 +106,7 @@ int windowPath(const QString& out) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    fixLocalTimeZoneLookup(); // as the programs do
     if (argc != 4) {
         std::fprintf(stderr, "usage: export_bench runexport|window DB OUT\n");
         return 2;
