@@ -1,5 +1,6 @@
 #include "platform/core/LargeBuffer.h"
 
+#include "platform/core/Machinery.h"
 #include "platform/core/PageWarmer.h"
 
 #include <sys/mman.h>
@@ -55,7 +56,7 @@ LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
 
 void LargeBuffer::warmAhead() {
     // Below a huge page the first touch costs less than the hand-over.
-    if (!data_ || warming_ || mapped_ < HugePage) return;
+    if (!data_ || warming_ || mapped_ < HugePage || !core::machinery().pageWarmer) return;
     warming_ = true;
     pagewarmer::warm(data_, mapped_);
 }
@@ -70,13 +71,15 @@ void LargeBuffer::release() noexcept {
 
 LargeBuffer BlockSupply::next() {
     LargeBuffer block = spare_.data() ? std::move(spare_) : LargeBuffer(bytes_);
-    // Even a small structure gets its spare: a few megabytes of address space, paid for on the other core,
-    // against a stall at every block of a big one.
-    spare_ = LargeBuffer(bytes_);
-    spare_.warmAhead();
+    // A structure that stays within one block, as most do, never pays for a spare.
+    if (++handedOut_ >= 2 && core::machinery().spareBlocks) {
+        spare_ = LargeBuffer(bytes_);
+        spare_.warmAhead();
+    }
     return block;
 }
 
 void BlockSupply::reset() {
     spare_ = LargeBuffer();
+    handedOut_ = 0;
 }

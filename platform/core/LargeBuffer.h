@@ -33,15 +33,19 @@ private:
     bool warming_ = false;
 };
 
-// Hands out blocks of one size for a structure that grows block by block; the next one is faulted in
-// ahead on a helper thread while the current one fills.
+// Hands out blocks of one size for a structure that grows block by block. From the second block on, the
+// next one is kept ready and faulted in ahead on a helper thread while the current one fills.
 class BlockSupply {
 public:
     explicit BlockSupply(std::size_t bytes) : bytes_(bytes) {}
     LargeBuffer next();
+    // Lets go of the spare, for a structure that is likely done growing.
+    void dropSpare() { spare_ = LargeBuffer(); }
+    // Lets go of the spare; the structure counts as new again.
     void reset();
 
 private:
     std::size_t bytes_;
+    std::size_t handedOut_ = 0;
     LargeBuffer spare_;
 };

@@ -55,7 +55,6 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
     if (sameName(member, "SaveAs"_L1)) {
         ole::requireArgs(*this, member, args, 1);
         const QString fileName = ole::stringArg(*this, member, args.front());
-        state_->data.strings.settle();
         // A saved workbook rarely grows again: the blocks kept ready for growth make room for the writer's
         // buffers instead.
         state_->data.strings.dropSpareBlocks();

@@ -1,8 +1,12 @@
 #include "platform/core/LargeBuffer.h"
+#include "platform/core/Machinery.h"
 
 #include <QTest>
 
+#include <QFile>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +14,14 @@ namespace {
 bool allZero(const LargeBuffer& b) {
     const auto* p = static_cast<const unsigned char*>(b.data());
     return std::all_of(p, p + b.size(), [](unsigned char c) { return c == 0; });
+}
+
+// The process's mapped address space, in huge pages.
+long mappedHugePages() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const double bytes = statm.readAll().split(' ').first().toDouble() * 4096;
+    return std::lround(bytes / double(LargeBuffer::HugePage));
 }
 } // namespace
 
@@ -57,6 +69,33 @@ private slots:
         }
         supply.reset();
         QCOMPARE(static_cast<char*>(blocks.front().data())[0], char(1));
+    }
+
+    void sparesFromTheSecondBlockOn_data() {
+        QTest::addColumn<bool>("spares");
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<int>("mapped"); // blocks, spare included
+        QTest::newRow("one block, no spare") << true << 1 << 1;
+        QTest::newRow("second block brings a spare") << true << 2 << 3;
+        QTest::newRow("the spare is handed out next") << true << 3 << 4;
+        QTest::newRow("spares switched off") << false << 3 << 3;
+    }
+    // A structure that never outgrows its first block must not pay for a second one.
+    void sparesFromTheSecondBlockOn() {
+        QFETCH(bool, spares);
+        QFETCH(int, taken);
+        QFETCH(int, mapped);
+        // No warming: its thread's stack would count among the mappings.
+        core::setMachinery({.pageWarmer = false, .spareBlocks = spares});
+        std::vector<LargeBuffer> blocks;
+        blocks.reserve(8);
+        const long before = mappedHugePages();
+        BlockSupply supply(LargeBuffer::HugePage);
+        for (int i = 0; i < taken; ++i)
+            blocks.push_back(supply.next());
+        const long after = mappedHugePages();
+        core::setMachinery({});
+        QCOMPARE(after - before, long(mapped));
     }
 };
 

@@ -1,9 +1,11 @@
+#include "platform/core/Machinery.h"
 #include "platform/spreadsheet/model/AutoFit.h"
 #include "platform/spreadsheet/model/CellName.h"
 #include "platform/spreadsheet/model/CellValue.h"
 #include "platform/spreadsheet/model/PutCell.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -219,9 +221,21 @@ private slots:
         QCOMPARE(store.lastRow(), std::int64_t(Rows - 1) * 2);
     }
 
+    void textsPutInOrderReadBack_data() {
+        QTest::addColumn<bool>("helperThread");
+        QTest::addColumn<bool>("settleFirst");
+        QTest::newRow("helper thread, settled first") << true << true;
+        QTest::newRow("helper thread, cells read at once") << true << false;
+        QTest::newRow("no helper thread, cells read at once") << false << false;
+    }
     // Texts put in filling order get their numbers in batches; every cell must still read back its own
-    // text, across block ends, repeats inside one batch, and cells replaced while their number waited.
+    // text, across block ends, repeats inside one batch, and cells replaced while their number waited,
+    // whether or not the reader settled the table first.
     void textsPutInOrderReadBack() {
+        QFETCH(bool, helperThread);
+        QFETCH(bool, settleFirst);
+        core::setMachinery({.numberingThread = helperThread});
+        const auto restore = qScopeGuard([] { core::setMachinery({}); });
         SheetData sheet;
         StringTable strings;
         std::map<std::pair<std::uint32_t, std::uint16_t>, QVariant> expected;
@@ -244,7 +258,7 @@ private slots:
             }
         }
         put(Rows + 5, 0, QString());
-        strings.settle();
+        if (settleFirst) strings.settle();
         int wrong = 0;
         for (const auto& [at, value] : expected) {
             const Cell* c = sheet.cells.find(at.first, at.second);

@@ -36,6 +36,7 @@ Cell* CellStore::findMain(std::uint32_t row, std::uint16_t col) {
 }
 
 const Cell* CellStore::find(std::uint32_t row, std::uint16_t col) const {
+    awaitNumbers();
     const Cell* c = const_cast<CellStore*>(this)->findMain(row, col);
     if (!c) {
         auto it = side_.find(sideKey(row, col));
@@ -45,6 +46,7 @@ const Cell* CellStore::find(std::uint32_t row, std::uint16_t col) const {
 }
 
 void CellStore::setSlow(std::uint32_t row, const Cell& cell) {
+    awaitNumbers(); // the cell written over may be waiting for a number
     if (Cell* existing = findMain(row, cell.col)) {
         *existing = cell;
         if (cell.kind == CellKind::Empty) cleared_ = true;
@@ -63,6 +65,7 @@ std::int64_t CellStore::lastRow() const {
 }
 
 void CellStore::clear() {
+    awaitNumbers();
     cells_.clear();
     rows_.clear();
     side_.clear();

@@ -7,7 +7,7 @@
 #include <vector>
 
 // An append-only array in fixed blocks: growing never copies, so peak memory stays at the data's size.
-// Blocks are whole huge pages, and the next one is made ready while the current one fills.
+// Blocks are whole huge pages; from the second on, the next one is made ready while the current one fills.
 template <class T> class ChunkedArray {
     static_assert(std::is_trivially_copyable_v<T>, "blocks are raw zeroed memory");
     static constexpr int shiftForHugePages() {
@@ -39,7 +39,7 @@ public:
         size_ = 0;
     }
     // Lets go of the block kept ready for growth; the array can still grow, at the cost of a fault then.
-    void dropSpare() { supply_.reset(); }
+    void dropSpare() { supply_.dropSpare(); }
     // The memory the array holds, counting its last block as far as it is used.
     std::size_t bytes() const { return size_ * sizeof(T); }
 

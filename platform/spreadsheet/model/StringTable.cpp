@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/model/StringTable.h"
 
+#include "platform/core/Machinery.h"
+
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -129,11 +131,6 @@ public:
         if (error_) std::rethrow_exception(error_);
     }
 
-    std::size_t pending() const {
-        std::lock_guard lock(mutex_);
-        return pending_;
-    }
-
 private:
     void run() {
         std::unique_lock lock(mutex_);
@@ -165,7 +162,7 @@ private:
     }
 
     StringTable& table_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable caughtUp_;
     std::deque<std::unique_ptr<Batch>> queue_;
@@ -189,8 +186,9 @@ void StringTable::stopHelper() {
 }
 
 void StringTable::dropSpareBlocks() {
+    settle(); // the helper may be taking a block
     entries_.dropSpare();
-    blockSupply_.reset();
+    blockSupply_.dropSpare();
 }
 
 void StringTable::clear() {
@@ -202,14 +200,11 @@ void StringTable::clear() {
     blocks_.clear();
     blockSupply_.reset();
     blockUsed_ = blockBytes_ = storedBytes_ = 0;
-}
-
-std::size_t StringTable::pendingTexts() const {
-    return filling_->texts.size() + (helper_ ? helper_->pending() : 0);
+    unsettled_ = false;
 }
 
 std::size_t StringTable::bytes() const {
-    return entries_.bytes() + slotCount_ * 8 + storedBytes_;
+    return settledEntries().bytes() + slotCount_ * 8 + storedBytes_;
 }
 
 QString StringTable::text(std::uint32_t index) const {
@@ -305,6 +300,7 @@ void StringTable::addLater(QStringView text, std::uint32_t* index) {
     const bool latin1 = putStored(text, batch.bytes.get() + batch.used);
     batch.texts.push_back({std::uint32_t(batch.used), length, latin1, 0, index});
     batch.used += storedBytes(length, latin1);
+    unsettled_ = true;
     if (batch.full()) submit();
 }
 
@@ -313,13 +309,14 @@ void StringTable::submit() {
     if (!helper_) {
         number(*filling_);
         filling_->clear();
-        helper_ = std::make_unique<Helper>(*this);
+        if (core::machinery().numberingThread) helper_ = std::make_unique<Helper>(*this);
         return;
     }
     filling_ = helper_->submit(std::move(filling_));
 }
 
 void StringTable::settle() {
+    if (!unsettled_) return;
     if (helper_) {
         if (!filling_->texts.empty()) filling_ = helper_->submit(std::move(filling_));
         helper_->wait();
@@ -327,6 +324,7 @@ void StringTable::settle() {
         number(*filling_);
         filling_->clear();
     }
+    unsettled_ = false;
 }
 
 void StringTable::number(Batch& batch) {

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,8 +22,9 @@ public:
     // Such texts are numbered in batches, on a helper thread once there are many, so that filling a sheet
     // never waits on the table's look-ups. *index must stay in place, and alive, until then.
     void addLater(QStringView text, std::uint32_t* index);
-    // Numbers every text taken by addLater. Reading the table, or any index it is to write, needs it first.
-    // Rethrows what failed on the helper thread (memory running out).
+    // Numbers every text taken by addLater; every reader below does it first, so only whoever reads an
+    // index the table is to write must call it. Rethrows what failed on the helper thread (memory running
+    // out).
     void settle();
 
     std::uint32_t size() const { return std::uint32_t(settledEntries().size()); }
@@ -35,7 +35,7 @@ public:
     QString text(std::uint32_t index) const;
     std::size_t bytes() const;
     void clear();
-    // Lets go of the blocks kept ready for growth (call after settle()).
+    // Lets go of the blocks kept ready for growth.
     void dropSpareBlocks();
 
 private:
@@ -48,10 +48,13 @@ private:
     class Helper;
 
     const ChunkedArray<Entry>& settledEntries() const {
-        Q_ASSERT(pendingTexts() == 0);
+        if (unsettled_) [[unlikely]]
+            settleForReader();
         return entries_;
     }
-    std::size_t pendingTexts() const;
+    // Texts waiting for their numbers are part of the table already: numbering them changes nothing a
+    // reader can see, so a const reader may do it.
+    void settleForReader() const { const_cast<StringTable*>(this)->settle(); }
     // Finds the text or stores it; the characters in stored form.
     std::uint32_t resolve(const void* data, std::uint32_t length, bool latin1, std::uint32_t hash);
     void number(Batch& batch);
@@ -74,6 +77,7 @@ private:
     std::size_t blockBytes_ = 0;
     std::size_t storedBytes_ = 0;
     std::unique_ptr<Batch> filling_; // texts taken by addLater and not yet handed on
+    bool unsettled_ = false;         // some text taken by addLater may still lack its number
     std::unique_ptr<Helper> helper_;
     std::vector<unsigned char> scratch_;
 };
