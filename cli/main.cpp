@@ -118,7 +118,7 @@ int main(int argc, char* argv[]) {
     const QString inUse = outputInUse(options.output, alias);
     if (!inUse.isEmpty()) return fail(ExitUsage, inUse);
     // A long statement should not run only to find that the file has nowhere to go.
-    const QString problem = OutputFile::problemWith(options.output);
+    const QString problem = spreadsheet::OutputFile::problemWith(options.output);
     if (!problem.isEmpty())
         return fail(ExitNotSaved,
                     QStringLiteral("Não foi possível salvar os resultados: Cannot save \"%1\": %2")

@@ -4,6 +4,8 @@
 #include "platform/automation/OleError.h"
 #include "platform/spreadsheet/Application.h"
 
+namespace spreadsheet {
+
 using namespace Qt::StringLiterals;
 using ole::sameName;
 
@@ -73,3 +75,5 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
     }
     ole::throwUnknownMember(*this, member);
 }
+
+} // namespace spreadsheet

@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+namespace spreadsheet {
+
 using namespace Qt::StringLiterals;
 using ole::sameName;
 
@@ -112,7 +114,8 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
                             .arg(name)
                             .arg(MaxRows));
     }
-    return OleVariant(std::allocate_shared<RangeObject>(RecyclingAllocator<RangeObject>(), state_, sheet_, *at));
+    return OleVariant(
+        std::allocate_shared<RangeObject>(RecyclingAllocator<RangeObject>(), state_, sheet_, *at));
 }
 
 void RangeObject::badValue(const QString& why) const {
@@ -160,3 +163,5 @@ OleVariant ColumnsObject::invoke(DispatchKind kind, QStringView member, Dispatch
     sheet_->state().saved = false;
     return {};
 }
+
+} // namespace spreadsheet

@@ -4,6 +4,8 @@
 #include "platform/spreadsheet/WorkbookState.h"
 #include "platform/spreadsheet/model/CellName.h"
 
+namespace spreadsheet {
+
 // A sheet: Name, PageSetup, Range(name), Columns.
 class WorksheetObject : public IDispatchObject, public std::enable_shared_from_this<WorksheetObject> {
 public:
@@ -64,3 +66,5 @@ public:
 private:
     std::shared_ptr<WorksheetObject> sheet_;
 };
+
+} // namespace spreadsheet

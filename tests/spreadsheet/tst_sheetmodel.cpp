@@ -13,8 +13,9 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+using namespace spreadsheet;
 
-Q_DECLARE_METATYPE(CellKind)
+Q_DECLARE_METATYPE(spreadsheet::CellKind)
 
 class TestSheetModel : public QObject {
     Q_OBJECT

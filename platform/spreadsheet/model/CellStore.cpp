@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/model/CellStore.h"
 
+namespace spreadsheet {
+
 namespace {
 std::uint64_t sideKey(std::uint32_t row, std::uint16_t col) {
     return (std::uint64_t(row) << 16) | col;
@@ -113,3 +115,5 @@ void CellStore::forEachMerged(std::uint32_t first, std::uint32_t last, const Row
         if (!scratch.empty()) visit(row, scratch.data(), scratch.size());
     }
 }
+
+} // namespace spreadsheet

@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+namespace spreadsheet {
+
 // The cells of one sheet. Cells written in row order, left to right, are appended; any other write finds
 // its cell in place or goes to a small sorted side table merged back when rows are read. A text cell may
 // be appended before its text has a number: every reader and every other write waits for it first.
@@ -100,3 +102,5 @@ private:
     std::map<std::uint64_t, Cell> side_;
     mutable StringTable* numbering_ = nullptr; // the table still to write numbers into appended cells
 };
+
+} // namespace spreadsheet

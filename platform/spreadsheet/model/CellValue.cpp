@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace spreadsheet {
+
 namespace {
 
 constexpr qint64 SerialBase = 2415019;     // Julian day of 1899-12-30, serial day 0
@@ -189,3 +191,5 @@ QVariant fromCell(const Cell& cell, const StringTable& strings) {
     }
     return QVariant();
 }
+
+} // namespace spreadsheet

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace spreadsheet {
+
 // An append-only array in fixed blocks: growing never copies, so peak memory stays at the data's size.
 // Blocks are whole huge pages; from the second on, the next one is made ready while the current one fills.
 template <class T> class ChunkedArray {
@@ -51,3 +53,5 @@ private:
     BlockSupply supply_{ChunkSize * sizeof(T)};
     std::size_t size_ = 0;
 };
+
+} // namespace spreadsheet

@@ -2,6 +2,8 @@
 
 #include "platform/spreadsheet/model/CellValue.h"
 
+namespace spreadsheet {
+
 bool putCell(SheetData& sheet, StringTable& strings, CellAddress at, const QVariant& value, QString& error) {
     // The fast path of a bulk write: a text appended in filling order is copied now and numbered later, so
     // the write never waits on the table's look-up.
@@ -18,3 +20,5 @@ bool putCell(SheetData& sheet, StringTable& strings, CellAddress at, const QVari
     sheet.cells.set(at.row, cell);
     return true;
 }
+
+} // namespace spreadsheet

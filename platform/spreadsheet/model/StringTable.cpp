@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+namespace spreadsheet {
+
 namespace {
 constexpr std::size_t BlockSize = LargeBuffer::HugePage;
 constexpr std::size_t FirstSlots = 1024;
@@ -343,3 +345,5 @@ void StringTable::number(Batch& batch) {
         *t.index = resolve(base + t.offset, t.length, t.latin1, t.hash);
     }
 }
+
+} // namespace spreadsheet

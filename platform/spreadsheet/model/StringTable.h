@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace spreadsheet {
+
 // The workbook's texts, each kept once and numbered in order of first use. Texts whose characters all fit in
 // one byte are kept in one byte per character.
 class StringTable {
@@ -81,3 +83,5 @@ private:
     std::unique_ptr<Helper> helper_;
     std::vector<unsigned char> scratch_;
 };
+
+} // namespace spreadsheet

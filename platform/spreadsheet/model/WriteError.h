@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace spreadsheet {
+
 // What stops a writer: a failed write, or a workbook the format cannot hold. Carries the message for the
 // user; the writers catch it and hand the message back.
 class WriteError : public std::runtime_error {
@@ -15,3 +17,5 @@ public:
 private:
     QString message_;
 };
+
+} // namespace spreadsheet

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace spreadsheet {
+
 // The shared low-level emitter: little-endian values into a buffered device. Positions count from where
 // the device stood when the sink was made, so a stream written after a file header has its own offsets.
 class ByteSink {
@@ -75,3 +77,5 @@ private:
     std::size_t used_ = 0;
     char buffer_[Capacity];
 };
+
+} // namespace spreadsheet

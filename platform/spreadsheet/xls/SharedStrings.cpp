@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace biff {
+namespace spreadsheet::biff {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::uint64_t sharedStrings(ByteSink& out, const StringTable& strings, std::uint
     return totalAt;
 }
 
-} // namespace biff
+} // namespace spreadsheet::biff

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace spreadsheet {
+
 OutputStream::OutputStream(QIODevice& device)
     : device_(device), buffer_(std::make_unique_for_overwrite<char[]>(Capacity)) {}
 
@@ -53,3 +55,5 @@ void OutputStream::writeDevice(const char* data, std::size_t n) {
         n -= std::size_t(done);
     }
 }
+
+} // namespace spreadsheet

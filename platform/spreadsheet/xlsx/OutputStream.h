@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace spreadsheet {
+
 // Buffered, strictly sequential writes to a device, so a pipe serves as well as a file; counts the bytes
 // written, which the zip container needs for its offsets.
 class OutputStream {
@@ -30,3 +32,5 @@ private:
     std::size_t used_ = 0;
     std::uint64_t position_ = 0;
 };
+
+} // namespace spreadsheet

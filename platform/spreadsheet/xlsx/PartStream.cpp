@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace spreadsheet {
+
 namespace {
 // Chunks out at once: enough to keep every worker busy while the finished ones are written.
 std::size_t maxPending(const ParallelDeflate& d) {
@@ -59,3 +61,5 @@ void PartStream::finish() {
     handOn(true);
     zip_.endEntry(crc_, compressed_, uncompressed_);
 }
+
+} // namespace spreadsheet

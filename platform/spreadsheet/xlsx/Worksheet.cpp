@@ -1,14 +1,14 @@
 #include "platform/spreadsheet/xlsx/Worksheet.h"
 
 #include "platform/spreadsheet/model/CellName.h"
-#include "platform/spreadsheet/xlsx/Package.h"
 #include "platform/spreadsheet/model/WriteError.h"
+#include "platform/spreadsheet/xlsx/Package.h"
 #include "platform/spreadsheet/xlsx/XmlText.h"
 
 #include <cmath>
 #include <cstring>
 
-namespace xlsx {
+namespace spreadsheet::xlsx {
 
 namespace {
 
@@ -175,4 +175,4 @@ void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent
     out.append("</worksheet>");
 }
 
-} // namespace xlsx
+} // namespace spreadsheet::xlsx

@@ -1,13 +1,15 @@
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
 
+#include "platform/spreadsheet/model/WriteError.h"
 #include "platform/spreadsheet/xlsx/Package.h"
 #include "platform/spreadsheet/xlsx/SharedStrings.h"
 #include "platform/spreadsheet/xlsx/Worksheet.h"
-#include "platform/spreadsheet/model/WriteError.h"
 
 #include <zlib.h>
 
 #include <thread>
+
+namespace spreadsheet {
 
 namespace {
 
@@ -72,3 +74,5 @@ bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* err
         return false;
     }
 }
+
+} // namespace spreadsheet

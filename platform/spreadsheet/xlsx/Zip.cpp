@@ -2,6 +2,8 @@
 
 #include "platform/spreadsheet/model/WriteError.h"
 
+namespace spreadsheet {
+
 namespace {
 
 constexpr std::uint32_t LocalHeaderSig = 0x04034b50;
@@ -141,3 +143,5 @@ void ZipWriter::finish() {
     out_.u16(0); // comment
     out_.flush();
 }
+
+} // namespace spreadsheet
