@@ -1,6 +1,5 @@
 #include "platform/core/LargeBuffer.h"
 
-
 #include <sys/mman.h>
 
 #include <cstdint>
