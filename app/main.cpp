@@ -1,12 +1,14 @@
 #include "app/untSQL.h"
 #include "app/Startup.h"
 #include "platform/core/TemporaryFiles.h"
+#include "platform/data/LocalTime.h"
 
 #include <QApplication>
 
 using namespace quelvar::app;
 
 int main(int argc, char* argv[]) {
+    quelvar::data::fixLocalTimeZoneLookup();
     // Closing the session or a kill during a save must not leave its temporary file beside the user's.
     removeTemporaryFilesOnSignals();
     QApplication application(argc, argv);

@@ -8,6 +8,7 @@
 #include "platform/core/FilesInUse.h"
 #include "platform/core/TemporaryFiles.h"
 #include "platform/core/ErrorMessage.h"
+#include "platform/data/LocalTime.h"
 #include "platform/engine/Connector.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/spreadsheet/OutputFile.h"
@@ -66,6 +67,7 @@ QString outputInUse(const QString& output, const AliasDefinition& alias, const Q
 } // namespace
 
 int main(int argc, char* argv[]) {
+    quelvar::data::fixLocalTimeZoneLookup();
     removeTemporaryFilesOnSignals();
     // Names reach the system again byte for byte, even those that are not valid UTF-8.
     QStringList arguments;
@@ -113,7 +115,7 @@ int main(int argc, char* argv[]) {
     const QString inUse = outputInUse(options.output, alias, settings.aliasFile);
     if (!inUse.isEmpty()) return fail(ExitUsage, inUse);
     // A long statement should not run only to find that the file has nowhere to go.
-    const QString problem = OutputFile::problemWith(options.output);
+    const QString problem = spreadsheet::OutputFile::problemWith(options.output);
     if (!problem.isEmpty())
         return fail(ExitNotSaved,
                     QStringLiteral("Não foi possível salvar os resultados: Cannot save \"%1\": %2")

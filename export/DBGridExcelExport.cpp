@@ -13,8 +13,8 @@ using namespace quelvar::data;
 namespace {
 const QString ProgId = QStringLiteral("Excel.Application");
 
-// Letters then row number, written over the previous name: the buffer is reused for every cell, since
-// the spreadsheet keeps no reference to it once the look-up returns.
+// Letters then row number, written over the previous name: the text is reused for every cell, since the
+// spreadsheet keeps no reference to it once the look-up returns.
 void setCellName(QString& name, const QString& letters, const QString& row) {
     name.resize(letters.size() + row.size());
     QChar* p = name.data();
@@ -111,10 +111,9 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
         dataSet->First();
         quint32 row = 1;
         quint32 count = 0;
-        // The look-up's one argument is kept and its text rewritten for every cell, so a cell's name costs
-        // neither an allocation nor a new variant.
-        QVariantList rangeArgs{QString()};
-        QString& cellName = *static_cast<QString*>(rangeArgs.first().data());
+        // One text rewritten for every cell: the look-up's argument shares it only for the call, so a cell's
+        // name costs no allocation.
+        QString cellName;
         cellName.reserve(16);
         while (!dataSet->Eof()) {
             ++row;
@@ -123,7 +122,7 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
             for (const TRecordColumn& entry : columns) {
                 if (entry.Exportable) {
                     setCellName(cellName, letters[column], rowText);
-                    const OleVariant cell = sheet.get(u"Range", rangeArgs);
+                    const OleVariant cell = sheet.get(u"Range", {QVariant(cellName)});
                     try {
                         cell.put(u"Value", ReadFieldValue(entry.Field));
                     } catch (...) {

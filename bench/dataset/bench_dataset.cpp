@@ -2,6 +2,7 @@
 // the bare sqlite3 walk of the same table, and peak memory against the file's size.
 #include "export/ExportChain.h"
 #include "platform/controls/TDBGrid.h"
+#include "platform/data/LocalTime.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
 
@@ -69,6 +70,7 @@ Walk walkAll(TQuery& query) {
 } // namespace
 
 int main(int argc, char** argv) {
+    fixLocalTimeZoneLookup(); // as the programs do
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 3) {

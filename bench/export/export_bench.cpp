@@ -6,6 +6,7 @@
 #include "app/untSQL.h"
 #include "export/DBGridExport.h"
 #include "export/ExportChain.h"
+#include "platform/data/LocalTime.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
 #include "platform/forms/ModalHook.h"
@@ -96,6 +97,7 @@ int windowPath(const EngineSettings& settings, const QString& out) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    fixLocalTimeZoneLookup(); // as the programs do
     if (argc != 4) {
         std::fprintf(stderr, "usage: export_bench runexport|window DB OUT\n");
         return 2;

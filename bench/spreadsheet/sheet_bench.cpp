@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
             sheet.get(u"Range", {letters[c] + QLatin1Char('1')})
                 .put(u"Value", QString::fromUtf8(sqlite3_column_name(st, c)));
         QVariant values[256];
-        QVariantList rangeArgs{QString()};
-        QString& name = *static_cast<QString*>(rangeArgs.first().data());
+        QString name;
         name.reserve(16);
         for (int row = 2;; ++row) {
             const auto t0 = Clock::now();
@@ -100,11 +99,11 @@ int main(int argc, char** argv) {
             const auto t1 = Clock::now();
             const QString number = QString::number(row);
             for (int c = 0; c < columns; ++c) {
-                // The name is rewritten in the one argument variant, as the exporter does.
+                // One name rewritten for every cell, as the exporter does.
                 name.resize(letters[c].size() + number.size());
                 std::copy(letters[c].cbegin(), letters[c].cend(), name.begin());
                 std::copy(number.cbegin(), number.cend(), name.begin() + letters[c].size());
-                sheet.get(u"Range", rangeArgs).put(u"Value", values[c]);
+                sheet.get(u"Range", {QVariant(name)}).put(u"Value", values[c]);
             }
             cells += columns;
             const auto t2 = Clock::now();

@@ -7,13 +7,9 @@
 namespace quelvar::data {
 
 void fixLocalTimeZoneLookup() {
-    static const bool done = [] {
-        if (qEnvironmentVariableIsSet("TZ")) return true;
-        qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
-        tzset();
-        return true;
-    }();
-    (void)done;
+    if (qEnvironmentVariableIsSet("TZ")) return; // the user's own choice stands
+    qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+    tzset();
 }
 
 } // namespace quelvar::data

@@ -2,7 +2,6 @@
 
 #include "platform/core/Exception.h"
 #include "platform/data/FieldValues.h"
-#include "platform/data/LocalTime.h"
 
 #include <algorithm>
 #include <limits>
@@ -22,9 +21,7 @@ private:
 };
 } // namespace
 
-TDataSet::TDataSet(QObject* owner) : QObject(owner) {
-    fixLocalTimeZoneLookup();
-}
+TDataSet::TDataSet(QObject* owner) : QObject(owner) {}
 
 TDataSet::~TDataSet() {
     // A subclass has closed already; this covers a data set destroyed through the base.

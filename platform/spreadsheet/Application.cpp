@@ -6,6 +6,8 @@
 #include "platform/spreadsheet/Registration.h"
 #include "platform/spreadsheet/Workbook.h"
 
+namespace spreadsheet {
+
 using namespace Qt::StringLiterals;
 using ole::sameName;
 
@@ -72,3 +74,5 @@ OleVariant WorkbooksObject::invoke(DispatchKind kind, QStringView member, Dispat
     if (sameName(member, "Count"_L1)) return app_->workbookCount();
     return OleVariant(app_->addWorkbook());
 }
+
+} // namespace spreadsheet

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace spreadsheet {
+
 class WorkbookObject;
 
 // The in-process spreadsheet application: Visible, Workbooks (Add, Count), ActiveWorkbook, Quit.
@@ -40,3 +42,5 @@ public:
 private:
     std::shared_ptr<SpreadsheetApplication> app_;
 };
+
+} // namespace spreadsheet

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace spreadsheet {
+
 namespace {
 
 constexpr int MaxLinkHops = 40;
@@ -324,3 +326,5 @@ void OutputFile::discardTemporary() {
     forgetTemporaryFile(std::exchange(tempHandle_, -1));
     tempPath_.clear();
 }
+
+} // namespace spreadsheet

@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QString>
 
+namespace spreadsheet {
+
 // Where a saved workbook goes, decided in one place for both formats, the window and the command line:
 // - a regular file or a new name: written beside it under a temporary name and renamed into place only once
 //   complete, so a failure leaves the old file as it was; a new file gets 0666 less the umask, a replaced
@@ -73,3 +75,5 @@ private:
     DescriptorDevice device_;
     bool committed_ = false;
 };
+
+} // namespace spreadsheet

@@ -4,5 +4,6 @@
 #include "platform/spreadsheet/Application.h"
 
 void registerSpreadsheetApplication() {
-    registerOleClass(SpreadsheetProgId, [] { return std::make_shared<SpreadsheetApplication>(); });
+    registerOleClass(SpreadsheetProgId,
+                     [] { return std::make_shared<spreadsheet::SpreadsheetApplication>(); });
 }

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+namespace spreadsheet {
+
 namespace {
 
 [[noreturn]] void fail(const QString& fileName, const QString& why) {
@@ -30,3 +32,5 @@ void saveWorkbookAs(const WorkbookData& book, const QString& fileName) {
     else
         save(book, fileName, OutputFile::Access::Seekable, writeXlsWorkbook);
 }
+
+} // namespace spreadsheet

@@ -4,6 +4,8 @@
 #include "platform/automation/OleError.h"
 #include "platform/spreadsheet/Application.h"
 
+namespace spreadsheet {
+
 using namespace Qt::StringLiterals;
 using ole::sameName;
 
@@ -55,12 +57,6 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
     if (sameName(member, "SaveAs"_L1)) {
         ole::requireArgs(*this, member, args, 1);
         const QString fileName = ole::stringArg(*this, member, args.front());
-        state_->data.strings.settle();
-        // A saved workbook rarely grows again: the blocks kept ready for growth make room for the writer's
-        // buffers instead.
-        state_->data.strings.dropSpareBlocks();
-        for (const auto& sheet : state_->data.sheets)
-            sheet->cells.dropSpareBlocks();
         saveWorkbookAs(state_->data, fileName);
         state_->saved = true;
         return {};
@@ -74,3 +70,5 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
     }
     ole::throwUnknownMember(*this, member);
 }
+
+} // namespace spreadsheet

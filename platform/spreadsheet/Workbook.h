@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace spreadsheet {
+
 class SpreadsheetApplication;
 
 // A workbook: ActiveSheet, Worksheets(index), SaveAs(file), Saved, Close, Name.
@@ -31,3 +33,5 @@ private:
 // OutputFile decides how the name is written, so a failure leaves any earlier file as it was. Throws
 // EOleError with the reason.
 void saveWorkbookAs(const WorkbookData& book, const QString& fileName);
+
+} // namespace spreadsheet

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace spreadsheet {
+
 // A workbook's data and the flags its automation objects share; ranges and sheets keep it alive.
 struct WorkbookState {
     WorkbookData data;
@@ -20,3 +22,5 @@ inline void requireOpen(const WorkbookState& state, QStringView member) {
     if (state.closed) [[unlikely]]
         throwClosed(member);
 }
+
+} // namespace spreadsheet

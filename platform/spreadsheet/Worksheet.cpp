@@ -6,8 +6,57 @@
 #include "platform/spreadsheet/model/CellValue.h"
 #include "platform/spreadsheet/model/PutCell.h"
 
+#include <memory>
+#include <utility>
+
+namespace spreadsheet {
+
 using namespace Qt::StringLiterals;
 using ole::sameName;
+
+namespace {
+
+// Memory for Range objects, kept for reuse by the thread that let go of it: a sheet filled cell by cell
+// makes one Range per cell, and the general allocator costs more than the rest of the look-up. Only the
+// memory is reused; every look-up constructs a new object.
+template <class T> class RecyclingAllocator {
+public:
+    using value_type = T;
+    RecyclingAllocator() = default;
+    template <class U> RecyclingAllocator(const RecyclingAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n == 1 && kept_.first) {
+            --kept_.count;
+            return reinterpret_cast<T*>(std::exchange(kept_.first, kept_.first->next));
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n != 1 || kept_.count == Keep) return std::allocator<T>().deallocate(p, n);
+        kept_.first = ::new (static_cast<void*>(p)) Free{kept_.first};
+        ++kept_.count;
+    }
+    bool operator==(const RecyclingAllocator&) const = default;
+
+private:
+    static_assert(sizeof(T) >= sizeof(void*) && alignof(T) >= alignof(void*));
+    struct Free {
+        Free* next;
+    };
+    struct List {
+        ~List() {
+            while (first)
+                std::allocator<T>().deallocate(reinterpret_cast<T*>(std::exchange(first, first->next)), 1);
+        }
+        Free* first = nullptr;
+        int count = 0;
+    };
+    static constexpr int Keep = 64;
+    static inline thread_local List kept_;
+};
+
+} // namespace
 
 void throwClosed(QStringView member) {
     throw EOleError(
@@ -52,10 +101,9 @@ OleVariant WorksheetObject::invoke(DispatchKind kind, QStringView member, Dispat
 OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
     requireOpen(*state_, member);
     ole::requireArgs(*this, member, args, 1);
-    const QVariant::Private& arg = args.front().data_ptr();
-    if (arg.typeId() != QMetaType::QString)
-        ole::throwBadValue(*this, member, args.front(), "a cell name (text)");
-    const QString& name = arg.get<QString>();
+    const QVariant& arg = args.front();
+    if (arg.typeId() != QMetaType::QString) ole::throwBadValue(*this, member, arg, "a cell name (text)");
+    const QString& name = *static_cast<const QString*>(arg.constData());
     const std::optional<CellAddress> at = parseCellName(name);
     if (!at) [[unlikely]] {
         if (columnBeyondLast(name))
@@ -66,9 +114,8 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
                             .arg(name)
                             .arg(MaxRows));
     }
-    if (!spare_ || spare_.use_count() != 1) spare_ = std::make_shared<RangeObject>(state_, sheet_);
-    spare_->moveTo(*at);
-    return OleVariant(spare_);
+    return OleVariant(
+        std::allocate_shared<RangeObject>(RecyclingAllocator<RangeObject>(), state_, sheet_, *at));
 }
 
 void RangeObject::badValue(const QString& why) const {
@@ -83,7 +130,6 @@ OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchAr
     if (!args.isEmpty()) ole::requireArgs(*this, member, args, 0);
     WorkbookData& book = state_->data;
     if (kind != DispatchKind::Put) {
-        book.strings.settle();
         const Cell* c = sheet_->cells.find(at_.row, at_.col);
         return c ? fromCell(*c, book.strings) : QVariant();
     }
@@ -113,9 +159,9 @@ OleVariant ColumnsObject::invoke(DispatchKind kind, QStringView member, Dispatch
     if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
     requireOpen(sheet_->state(), member);
     ole::requireArgs(*this, member, args, 0);
-    StringTable& strings = sheet_->state().data.strings;
-    strings.settle();
-    autoFitColumns(sheet_->sheet(), strings);
+    autoFitColumns(sheet_->sheet(), sheet_->state().data.strings);
     sheet_->state().saved = false;
     return {};
 }
+
+} // namespace spreadsheet

@@ -4,7 +4,7 @@
 #include "platform/spreadsheet/WorkbookState.h"
 #include "platform/spreadsheet/model/CellName.h"
 
-class RangeObject;
+namespace spreadsheet {
 
 // A sheet: Name, PageSetup, Range(name), Columns.
 class WorksheetObject : public IDispatchObject, public std::enable_shared_from_this<WorksheetObject> {
@@ -23,16 +23,13 @@ private:
 
     WorkbookStatePtr state_;
     SheetData* sheet_;
-    // Reused for each look-up while the caller has let go of the previous one, so filling a sheet cell by
-    // cell allocates nothing per cell.
-    std::shared_ptr<RangeObject> spare_;
 };
 
 // One cell: Value.
 class RangeObject : public IDispatchObject {
 public:
-    RangeObject(WorkbookStatePtr state, SheetData* sheet) : state_(std::move(state)), sheet_(sheet) {}
-    void moveTo(CellAddress at) { at_ = at; }
+    RangeObject(WorkbookStatePtr state, SheetData* sheet, CellAddress at)
+        : state_(std::move(state)), sheet_(sheet), at_(at) {}
 
     QString typeName() const override { return QStringLiteral("Range"); }
     OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
@@ -69,3 +66,5 @@ public:
 private:
     std::shared_ptr<WorksheetObject> sheet_;
 };
+
+} // namespace spreadsheet

@@ -1,8 +1,10 @@
 #include "platform/core/LargeBuffer.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +12,14 @@ namespace {
 bool allZero(const LargeBuffer& b) {
     const auto* p = static_cast<const unsigned char*>(b.data());
     return std::all_of(p, p + b.size(), [](unsigned char c) { return c == 0; });
+}
+
+// The process's mapped address space, in huge pages.
+long mappedHugePages() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const double bytes = statm.readAll().split(' ').first().toDouble() * 4096;
+    return std::lround(bytes / double(LargeBuffer::HugePage));
 }
 } // namespace
 
@@ -36,27 +46,20 @@ private slots:
             QCOMPARE(reinterpret_cast<std::uintptr_t>(b.data()) % LargeBuffer::HugePage, 0u);
     }
 
-    // Blocks handed to the helper thread may be dropped, moved or filled at any moment of its work.
-    void warmedBlocksComeAndGo() {
-        const std::size_t bytes = 2 * LargeBuffer::HugePage;
-        for (int i = 0; i < 50; ++i) {
-            LargeBuffer dropped(bytes);
-            dropped.warmAhead(); // unmapped at once, maybe while being warmed
-            LargeBuffer kept(bytes);
-            kept.warmAhead();
-            LargeBuffer moved = std::move(kept);
-            std::fill_n(static_cast<char*>(moved.data()), bytes, char(i));
-            QCOMPARE(static_cast<char*>(moved.data())[bytes - 1], char(i));
-        }
-        BlockSupply supply(LargeBuffer::HugePage);
+    void onlyBlocksInUseAreMapped_data() {
+        QTest::addColumn<int>("taken");
+        QTest::newRow("one block") << 1;
+        QTest::newRow("three blocks") << 3;
+    }
+    // A small result must not pay for blocks it never fills: each one is mapped when first needed.
+    void onlyBlocksInUseAreMapped() {
+        QFETCH(int, taken);
         std::vector<LargeBuffer> blocks;
-        for (int i = 0; i < 5; ++i) {
-            blocks.push_back(supply.next());
-            QVERIFY(allZero(blocks.back()));
-            static_cast<char*>(blocks.back().data())[0] = 1;
-        }
-        supply.reset();
-        QCOMPARE(static_cast<char*>(blocks.front().data())[0], char(1));
+        blocks.reserve(8);
+        const long before = mappedHugePages();
+        for (int i = 0; i < taken; ++i)
+            blocks.emplace_back(LargeBuffer::HugePage);
+        QCOMPARE(mappedHugePages() - before, long(taken));
     }
 };
 

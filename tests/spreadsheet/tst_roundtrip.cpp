@@ -14,6 +14,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using namespace spreadsheet;
 
 namespace {
 
@@ -63,6 +64,22 @@ class TestRoundTrip : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { registerSpreadsheetApplication(); }
+
+    // Each look-up is its own Range: one kept while others are looked up still writes and reads its cell.
+    void rangesKeptAcrossLookUps() {
+        Sheet s = newWorkbook();
+        const OleVariant a1 = s.sheet.get(u"Range", {u"A1"_s});
+        put(s.sheet, u"B2"_s, u"outra"_s);
+        const OleVariant c3 = s.sheet.get(u"Range", {u"C3"_s});
+        a1.put(u"Value", 1.5);
+        c3.put(u"Value", u"terceira"_s);
+        put(s.sheet, u"D4"_s, true);
+        QCOMPARE(a1.get(u"Value").value(), QVariant(1.5));
+        QCOMPARE(s.sheet.get(u"Range", {u"B2"_s}).get(u"Value").value(), QVariant(u"outra"_s));
+        QCOMPARE(c3.get(u"Value").value(), QVariant(u"terceira"_s));
+        s.book.put(u"Saved", true);
+        s.book.call(u"Close");
+    }
 
     void formats_data() {
         QTest::addColumn<QString>("suffix");

@@ -11,8 +11,9 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+using namespace spreadsheet;
 
-Q_DECLARE_METATYPE(CellKind)
+Q_DECLARE_METATYPE(spreadsheet::CellKind)
 
 class TestSheetModel : public QObject {
     Q_OBJECT
@@ -219,9 +220,16 @@ private slots:
         QCOMPARE(store.lastRow(), std::int64_t(Rows - 1) * 2);
     }
 
+    void textsPutInOrderReadBack_data() {
+        QTest::addColumn<bool>("settleFirst");
+        QTest::newRow("settled first") << true;
+        QTest::newRow("cells read at once") << false;
+    }
     // Texts put in filling order get their numbers in batches; every cell must still read back its own
-    // text, across block ends, repeats inside one batch, and cells replaced while their number waited.
+    // text, across block ends, repeats inside one batch, and cells replaced while their number waited,
+    // whether or not the reader settled the table first.
     void textsPutInOrderReadBack() {
+        QFETCH(bool, settleFirst);
         SheetData sheet;
         StringTable strings;
         std::map<std::pair<std::uint32_t, std::uint16_t>, QVariant> expected;
@@ -244,7 +252,7 @@ private slots:
             }
         }
         put(Rows + 5, 0, QString());
-        strings.settle();
+        if (settleFirst) strings.settle();
         int wrong = 0;
         for (const auto& [at, value] : expected) {
             const Cell* c = sheet.cells.find(at.first, at.second);

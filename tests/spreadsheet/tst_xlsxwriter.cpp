@@ -14,6 +14,7 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+using namespace spreadsheet;
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "platform/spreadsheet/model/CellName.h"
 
+namespace spreadsheet {
+
 namespace {
 
 bool isWide(char32_t c) {
@@ -96,3 +98,5 @@ void autoFitColumns(SheetData& sheet, const StringTable& strings) {
             sheet.columnWidths[std::uint16_t(col)] =
                 std::clamp(widths[col] + 1, DefaultColumnWidth, MaxColumnWidth);
 }
+
+} // namespace spreadsheet

@@ -2,6 +2,8 @@
 
 #include "platform/spreadsheet/model/SheetData.h"
 
+namespace spreadsheet {
+
 // Width in characters that a cell's shown text takes: wide East Asian characters count twice.
 double shownWidth(const Cell& cell, const StringTable& strings);
 
@@ -11,3 +13,5 @@ void autoFitColumns(SheetData& sheet, const StringTable& strings);
 
 constexpr double DefaultColumnWidth = 8.43;
 constexpr double MaxColumnWidth = 255.0;
+
+} // namespace spreadsheet

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace spreadsheet {
+
 // What a cell holds; dates and times are day serial numbers shown with a date format.
 enum class CellKind : std::uint8_t { Empty, Number, Bool, String, Date, DateTime, Time };
 
@@ -47,3 +49,5 @@ struct Cell {
     }
 };
 static_assert(sizeof(Cell) == 12, "cells are kept compact");
+
+} // namespace spreadsheet

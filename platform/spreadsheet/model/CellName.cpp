@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/model/CellName.h"
 
+namespace spreadsheet {
+
 std::optional<CellAddress> parseCellName(QStringView name) noexcept {
     const char16_t* p = name.utf16();
     const qsizetype n = name.size();
@@ -52,3 +54,5 @@ bool columnBeyondLast(QStringView name) noexcept {
         if (unsigned(name[k].unicode() - u'0') >= 10) return false;
     return col > MaxColumns;
 }
+
+} // namespace spreadsheet

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace spreadsheet {
+
 // A cell address, counted from zero.
 struct CellAddress {
     std::uint32_t row = 0;
@@ -23,3 +25,5 @@ std::optional<CellAddress> parseCellName(QStringView name) noexcept;
 QString columnName(std::uint16_t col);
 bool columnBeyondLast(QStringView name) noexcept;
 QString cellName(CellAddress address);
+
+} // namespace spreadsheet

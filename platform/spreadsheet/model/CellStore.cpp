@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/model/CellStore.h"
 
+namespace spreadsheet {
+
 namespace {
 std::uint64_t sideKey(std::uint32_t row, std::uint16_t col) {
     return (std::uint64_t(row) << 16) | col;
@@ -36,6 +38,7 @@ Cell* CellStore::findMain(std::uint32_t row, std::uint16_t col) {
 }
 
 const Cell* CellStore::find(std::uint32_t row, std::uint16_t col) const {
+    awaitNumbers();
     const Cell* c = const_cast<CellStore*>(this)->findMain(row, col);
     if (!c) {
         auto it = side_.find(sideKey(row, col));
@@ -45,6 +48,7 @@ const Cell* CellStore::find(std::uint32_t row, std::uint16_t col) const {
 }
 
 void CellStore::setSlow(std::uint32_t row, const Cell& cell) {
+    awaitNumbers(); // the cell written over may be waiting for a number
     if (Cell* existing = findMain(row, cell.col)) {
         *existing = cell;
         if (cell.kind == CellKind::Empty) cleared_ = true;
@@ -63,6 +67,7 @@ std::int64_t CellStore::lastRow() const {
 }
 
 void CellStore::clear() {
+    awaitNumbers();
     cells_.clear();
     rows_.clear();
     side_.clear();
@@ -110,3 +115,5 @@ void CellStore::forEachMerged(std::uint32_t first, std::uint32_t last, const Row
         if (!scratch.empty()) visit(row, scratch.data(), scratch.size());
     }
 }
+
+} // namespace spreadsheet

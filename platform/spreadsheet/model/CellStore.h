@@ -2,39 +2,41 @@
 
 #include "platform/spreadsheet/model/Cell.h"
 #include "platform/spreadsheet/model/ChunkedArray.h"
+#include "platform/spreadsheet/model/StringTable.h"
 
 #include <functional>
 #include <map>
 #include <vector>
 
+namespace spreadsheet {
+
 // The cells of one sheet. Cells written in row order, left to right, are appended; any other write finds
-// its cell in place or goes to a small sorted side table merged back when rows are read.
+// its cell in place or goes to a small sorted side table merged back when rows are read. A text cell may
+// be appended before its text has a number: every reader and every other write waits for it first.
 class CellStore {
 public:
     void set(std::uint32_t row, const Cell& cell) {
         if (!appendsAt(row, cell.col)) return setSlow(row, cell);
         if (cell.kind != CellKind::Empty) appendCell(row, cell);
     }
+    // Appends a text cell (appendsAt must hold) whose number the table writes into it later.
+    void appendText(std::uint32_t row, std::uint16_t col, QStringView text, StringTable& strings) {
+        Cell cell = Cell::makeString(0);
+        cell.col = col;
+        // An appended cell never moves, so the table can write into it.
+        strings.addLater(text, &appendCell(row, cell).lo);
+        numbering_ = &strings;
+    }
     // Whether a cell there goes on the end: rows in ascending order, each left to right.
     bool appendsAt(std::uint32_t row, std::uint16_t col) const {
         return rows_.empty() || row > rows_.back().row || (row == rows_.back().row && col > lastCol_);
     }
-    // Puts a non-empty cell on the end (appendsAt must hold); the cell keeps its place from then on.
-    Cell& appendCell(std::uint32_t row, const Cell& cell) {
-        if (rows_.empty() || row > rows_.back().row) rows_.push_back({row, std::uint32_t(cells_.size())});
-        cells_.push_back(cell);
-        lastCol_ = cell.col;
-        return cells_.back();
-    }
 
     const Cell* find(std::uint32_t row, std::uint16_t col) const;
-    void dropSpareBlocks() {
-        cells_.dropSpare();
-        rows_.dropSpare();
-    }
 
     // Visits the non-empty rows in [first, last] in ascending order, each with its cells by column.
     template <class Visit> void forEachRow(std::uint32_t first, std::uint32_t last, Visit&& visit) const {
+        awaitNumbers();
         if (!side_.empty() || cleared_) return forEachMerged(first, last, visit);
         // Only appended rows: each is a run of the cell array, passed in place unless it straddles a block.
         std::vector<Cell> scratch;
@@ -58,6 +60,19 @@ public:
     void clear();
 
 private:
+    void awaitNumbers() const {
+        if (!numbering_) return;
+        numbering_->settle();
+        numbering_ = nullptr;
+    }
+    // Appends a cell and gives it back; appendsAt must hold.
+    Cell& appendCell(std::uint32_t row, const Cell& cell) {
+        if (rows_.empty() || row > rows_.back().row) rows_.push_back({row, std::uint32_t(cells_.size())});
+        cells_.push_back(cell);
+        lastCol_ = cell.col;
+        return cells_.back();
+    }
+
     struct RowEntry {
         std::uint32_t row;
         std::uint32_t first; // index of the row's first cell
@@ -80,4 +95,7 @@ private:
     std::uint16_t lastCol_ = 0;
     bool cleared_ = false; // some stored cell was emptied later
     std::map<std::uint64_t, Cell> side_;
+    mutable StringTable* numbering_ = nullptr; // the table still to write numbers into appended cells
 };
+
+} // namespace spreadsheet

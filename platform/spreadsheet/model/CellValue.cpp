@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace spreadsheet {
+
 namespace {
 
 constexpr qint64 SerialBase = 2415019;     // Julian day of 1899-12-30, serial day 0
@@ -52,6 +54,12 @@ bool doubleCell(double d, StringTable& strings, Cell& cell, QString& error) {
     return textCell(text, strings, cell, error);
 }
 
+// The value of the variant's own type, read in place: one conversion per cell is the hot path of an export,
+// and the converting accessors cost more than the rest of the write.
+template <class T> const T& held(const QVariant& value) {
+    return *static_cast<const T*>(value.constData());
+}
+
 double dayFraction(QTime t) {
     return t.msecsSinceStartOfDay() / 86400000.0;
 }
@@ -70,54 +78,52 @@ QDate dateFromSerial(double serial) {
 }
 
 bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& error) {
-    // The variant's own storage is read in place: one cell per value is the hot path of an export, and
-    // the converting accessors cost more than the rest of the write.
-    const QVariant::Private& d = value.data_ptr();
     cell = Cell();
-    if (d.is_null) return true;
-    switch (d.typeId()) {
+    if (value.isNull()) return true;
+    const int type = value.typeId();
+    switch (type) {
     case QMetaType::Bool:
-        cell = Cell::makeBool(d.get<bool>());
+        cell = Cell::makeBool(held<bool>(value));
         return true;
     case QMetaType::Int:
-        cell = Cell::makeNumber(d.get<int>());
+        cell = Cell::makeNumber(held<int>(value));
         return true;
     case QMetaType::Short:
-        cell = Cell::makeNumber(d.get<short>());
+        cell = Cell::makeNumber(held<short>(value));
         return true;
     case QMetaType::SChar:
-        cell = Cell::makeNumber(d.get<signed char>());
+        cell = Cell::makeNumber(held<signed char>(value));
         return true;
     case QMetaType::Long:
-        return integerCell(d.get<long>(), strings, cell, error);
+        return integerCell(held<long>(value), strings, cell, error);
     case QMetaType::LongLong:
-        return integerCell(d.get<qlonglong>(), strings, cell, error);
+        return integerCell(held<qlonglong>(value), strings, cell, error);
     case QMetaType::UInt:
-        cell = Cell::makeNumber(d.get<uint>());
+        cell = Cell::makeNumber(held<uint>(value));
         return true;
     case QMetaType::UShort:
-        cell = Cell::makeNumber(d.get<ushort>());
+        cell = Cell::makeNumber(held<ushort>(value));
         return true;
     case QMetaType::UChar:
-        cell = Cell::makeNumber(d.get<uchar>());
+        cell = Cell::makeNumber(held<uchar>(value));
         return true;
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
-        const quint64 u = d.typeId() == QMetaType::ULong ? quint64(d.get<ulong>()) : d.get<qulonglong>();
+        const quint64 u = type == QMetaType::ULong ? quint64(held<ulong>(value)) : held<qulonglong>(value);
         if (u <= quint64(LLONG_MAX)) return integerCell(qint64(u), strings, cell, error);
         return textCell(QString::number(u), strings, cell, error);
     }
     case QMetaType::Double:
-        return doubleCell(d.get<double>(), strings, cell, error);
+        return doubleCell(held<double>(value), strings, cell, error);
     case QMetaType::Float:
-        return doubleCell(d.get<float>(), strings, cell, error);
+        return doubleCell(held<float>(value), strings, cell, error);
     case QMetaType::QString:
-        return textCell(d.get<QString>(), strings, cell, error);
+        return textCell(held<QString>(value), strings, cell, error);
     case QMetaType::QChar:
     case QMetaType::Char:
         return textCell(value.toString(), strings, cell, error);
     case QMetaType::QDate: {
-        const QDate& date = d.get<QDate>();
+        const QDate& date = held<QDate>(value);
         double serial;
         if (!date.isValid()) return true;
         if (dateSerial(date, serial)) {
@@ -127,12 +133,12 @@ bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& er
         return textCell(date.toString(Qt::ISODate), strings, cell, error);
     }
     case QMetaType::QTime: {
-        const QTime& t = d.get<QTime>();
+        const QTime& t = held<QTime>(value);
         if (t.isValid()) cell = Cell::makeNumber(dayFraction(t), CellKind::Time);
         return true;
     }
     case QMetaType::QDateTime: {
-        const QDateTime& dt = d.get<QDateTime>();
+        const QDateTime& dt = held<QDateTime>(value);
         if (!dt.isValid()) return true;
         // The wall-clock time as the database gave it; cells have no time zone.
         const QDate date = dt.date();
@@ -144,7 +150,7 @@ bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& er
         return textCell(dt.toString(Qt::ISODateWithMs), strings, cell, error);
     }
     case QMetaType::QByteArray: {
-        const QByteArray& bytes = d.get<QByteArray>();
+        const QByteArray& bytes = held<QByteArray>(value);
         const QString text = QString::fromUtf8(bytes);
         // Bytes that are not UTF-8 text are shown in hexadecimal rather than as replacement characters.
         if (text.contains(QChar::ReplacementCharacter))
@@ -158,7 +164,6 @@ bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& er
     default:
         break;
     }
-    if (value.isNull()) return true;
     error = QStringLiteral("A value of type %1 has no cell form").arg(QLatin1String(value.metaType().name()));
     return false;
 }
@@ -186,3 +191,5 @@ QVariant fromCell(const Cell& cell, const StringTable& strings) {
     }
     return QVariant();
 }
+
+} // namespace spreadsheet

@@ -5,6 +5,8 @@
 
 #include <QVariant>
 
+namespace spreadsheet {
+
 // The longest text a cell holds, in UTF-16 code units.
 constexpr qsizetype MaxCellText = 32767;
 
@@ -19,3 +21,5 @@ QVariant fromCell(const Cell& cell, const StringTable& strings);
 // Day serial numbers of the 1900 date system, valid from 1900-03-01 to 9999-12-31.
 bool dateSerial(QDate date, double& serial);
 QDate dateFromSerial(double serial);
+
+} // namespace spreadsheet

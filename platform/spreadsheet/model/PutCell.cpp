@@ -2,24 +2,23 @@
 
 #include "platform/spreadsheet/model/CellValue.h"
 
+namespace spreadsheet {
+
 bool putCell(SheetData& sheet, StringTable& strings, CellAddress at, const QVariant& value, QString& error) {
-    const bool appends = sheet.cells.appendsAt(at.row, at.col);
-    const QVariant::Private& d = value.data_ptr();
-    if (appends && !d.is_null && d.typeId() == QMetaType::QString) {
-        const QString& text = d.get<QString>();
+    // The fast path of a bulk write: a text appended in filling order is copied now and numbered later, so
+    // the write never waits on the table's look-up.
+    if (value.typeId() == QMetaType::QString && sheet.cells.appendsAt(at.row, at.col) && !value.isNull()) {
+        const QString& text = *static_cast<const QString*>(value.constData());
         if (!text.isEmpty() && text.size() <= MaxCellText) {
-            Cell cell = Cell::makeString(0);
-            cell.col = at.col;
-            // An appended cell never moves, so its number can be written into it later.
-            strings.addLater(text, &sheet.cells.appendCell(at.row, cell).lo);
+            sheet.cells.appendText(at.row, at.col, text, strings);
             return true;
         }
     }
-    // A write anywhere else may replace a cell still waiting for its text's number.
-    if (!appends) strings.settle();
     Cell cell;
     if (!toCell(value, strings, cell, error)) return false;
     cell.col = at.col;
     sheet.cells.set(at.row, cell);
     return true;
 }
+
+} // namespace spreadsheet

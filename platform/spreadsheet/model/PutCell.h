@@ -5,6 +5,11 @@
 
 #include <QVariant>
 
+namespace spreadsheet {
+
 // Writes a value into a sheet's cell, as toCell turns it (false with a message when it has no cell form).
-// Texts written in filling order are numbered in batches: settle the strings before reading any cell.
+// This is the one fast path of Range.Value: written in filling order, texts are numbered in batches, and
+// the sheet's cells and the table wait for those numbers before anything reads them.
 bool putCell(SheetData& sheet, StringTable& strings, CellAddress at, const QVariant& value, QString& error);
+
+} // namespace spreadsheet

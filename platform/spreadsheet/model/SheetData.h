@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace spreadsheet {
+
 enum class PageOrientation { Portrait = 1, Landscape = 2 };
 
 // One sheet as the writers read it.
@@ -25,3 +27,5 @@ struct WorkbookData {
     std::vector<std::unique_ptr<SheetData>> sheets;
     StringTable strings;
 };
+
+} // namespace spreadsheet

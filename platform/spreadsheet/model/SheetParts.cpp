@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+namespace spreadsheet {
+
 namespace {
 
 constexpr int MaxSheetName = 31;
@@ -52,3 +54,5 @@ std::vector<SheetPart> planSheetParts(const WorkbookData& book, std::uint32_t ro
     }
     return parts;
 }
+
+} // namespace spreadsheet

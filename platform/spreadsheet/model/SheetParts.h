@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace spreadsheet {
+
 // One sheet of a saved file: a run of a model sheet's rows, moved up by rowShift, optionally after a copy of
 // the model's first row (the header of a continuation sheet).
 struct SheetPart {
@@ -19,3 +21,5 @@ struct SheetPart {
 // "Name (2)", "Name (3)"..., each starting with a copy of its first row. Names are kept unique and within
 // the formats' 31 characters.
 std::vector<SheetPart> planSheetParts(const WorkbookData& book, std::uint32_t rowsPerSheet);
+
+} // namespace spreadsheet

@@ -4,10 +4,11 @@
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace spreadsheet {
 
 // The workbook's texts, each kept once and numbered in order of first use. Texts whose characters all fit in
 // one byte are kept in one byte per character.
@@ -20,11 +21,12 @@ public:
 
     std::uint32_t add(QStringView text);
     // Takes a copy of the text now and writes its number to *index by the next settle() at the latest.
-    // Such texts are numbered in batches, on a helper thread once there are many, so that filling a sheet
-    // never waits on the table's look-ups. *index must stay in place, and alive, until then.
+    // Such texts are numbered in batches, the slots of the next few fetched while one is looked up, so that
+    // a sheet's filling does not wait on each look-up's cache misses. *index must stay in place, and alive,
+    // until then.
     void addLater(QStringView text, std::uint32_t* index);
-    // Numbers every text taken by addLater. Reading the table, or any index it is to write, needs it first.
-    // Rethrows what failed on the helper thread (memory running out).
+    // Numbers every text taken by addLater; every reader below does it first, so only whoever reads an
+    // index the table is to write must call it.
     void settle();
 
     std::uint32_t size() const { return std::uint32_t(settledEntries().size()); }
@@ -35,8 +37,6 @@ public:
     QString text(std::uint32_t index) const;
     std::size_t bytes() const;
     void clear();
-    // Lets go of the blocks kept ready for growth (call after settle()).
-    void dropSpareBlocks();
 
 private:
     struct Entry {
@@ -45,13 +45,15 @@ private:
         std::uint32_t latin1 : 1;
     };
     struct Batch;
-    class Helper;
 
     const ChunkedArray<Entry>& settledEntries() const {
-        Q_ASSERT(pendingTexts() == 0);
+        if (unsettled_) [[unlikely]]
+            settleForReader();
         return entries_;
     }
-    std::size_t pendingTexts() const;
+    // Texts waiting for their numbers are part of the table already: numbering them changes nothing a
+    // reader can see, so a const reader may do it.
+    void settleForReader() const { const_cast<StringTable*>(this)->settle(); }
     // Finds the text or stores it; the characters in stored form.
     std::uint32_t resolve(const void* data, std::uint32_t length, bool latin1, std::uint32_t hash);
     void number(Batch& batch);
@@ -61,7 +63,6 @@ private:
         if (entries_.size() * 4 > slotCount_ * 3) rehash();
     }
     void rehash();
-    void stopHelper();
 
     std::uint64_t* slotData() const { return static_cast<std::uint64_t*>(slots_.data()); }
 
@@ -69,11 +70,12 @@ private:
     LargeBuffer slots_; // hash << 32 | entry index + 1; 0 is free
     std::size_t slotCount_ = 0;
     std::vector<LargeBuffer> blocks_;
-    BlockSupply blockSupply_;
     std::size_t blockUsed_ = 0;
     std::size_t blockBytes_ = 0;
     std::size_t storedBytes_ = 0;
     std::unique_ptr<Batch> filling_; // texts taken by addLater and not yet handed on
-    std::unique_ptr<Helper> helper_;
+    bool unsettled_ = false;         // some text taken by addLater may still lack its number
     std::vector<unsigned char> scratch_;
 };
+
+} // namespace spreadsheet

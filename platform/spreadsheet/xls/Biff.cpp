@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/xls/Biff.h"
 
-namespace biff {
+namespace spreadsheet::biff {
 
 bool fitsOneByte(QStringView text) {
     for (QChar c : text)
@@ -54,4 +54,4 @@ void eof(ByteSink& out) {
     header(out, rtEof, 0);
 }
 
-} // namespace biff
+} // namespace spreadsheet::biff

@@ -2,6 +2,8 @@
 
 #include "platform/spreadsheet/xls/ByteSink.h"
 
+namespace spreadsheet {
+
 // Record numbers of the BIFF8 workbook stream and the small pieces every record module shares.
 namespace biff {
 
@@ -70,3 +72,5 @@ void bof(ByteSink& out, std::uint16_t substreamType);
 void eof(ByteSink& out);
 
 } // namespace biff
+
+} // namespace spreadsheet

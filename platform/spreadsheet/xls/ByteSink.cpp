@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/xls/ByteSink.h"
 
+namespace spreadsheet {
+
 void ByteSink::zeros(std::size_t n) {
     static const char zero[512] = {};
     while (n > 0) {
@@ -37,3 +39,5 @@ void ByteSink::patch(std::uint64_t at, const void* data, std::size_t n) {
     writeDirect(data, n);
     seekTo(position_);
 }
+
+} // namespace spreadsheet

@@ -1,22 +1,15 @@
 #pragma once
 
+#include "platform/core/LittleEndian.h"
+#include "platform/spreadsheet/model/WriteError.h"
+
 #include <QIODevice>
 #include <QString>
 
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 
-// A failed write, carrying the message for the user.
-class WriteError : public std::runtime_error {
-public:
-    explicit WriteError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
-};
+namespace spreadsheet {
 
 // The shared low-level emitter: little-endian values into a buffered device. Positions count from where
 // the device stood when the sink was made, so a stream written after a file header has its own offsets.
@@ -39,28 +32,20 @@ public:
         used_ += n;
     }
     void u8(std::uint8_t v) { bytes(&v, 1); }
-    void u16(std::uint16_t v) {
-        const unsigned char b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
-        bytes(b, 2);
-    }
-    void u32(std::uint32_t v) {
-        const unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
-                                    std::uint8_t(v >> 24)};
-        bytes(b, 4);
-    }
+    void u16(std::uint16_t v) { number(v); }
+    void u32(std::uint32_t v) { number(v); }
     void f64(double v) {
         std::uint64_t bits;
         std::memcpy(&bits, &v, 8);
-        u32(std::uint32_t(bits));
-        u32(std::uint32_t(bits >> 32));
+        number(bits);
     }
     void zeros(std::size_t n);
     void flush();
     // Overwrites bytes written earlier, for fields known only later (offsets, counts, sizes).
     void patch(std::uint64_t at, const void* data, std::size_t n);
     void patch32(std::uint64_t at, std::uint32_t v) {
-        const unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
-                                    std::uint8_t(v >> 24)};
+        unsigned char b[4];
+        core::putLittleEndian(b, v);
         patch(at, b, 4);
     }
 
@@ -78,6 +63,11 @@ public:
     static constexpr std::size_t Capacity = 1 << 16;
 
 private:
+    template <class T> void number(T v) {
+        unsigned char b[sizeof v];
+        core::putLittleEndian(b, v);
+        bytes(b, sizeof v);
+    }
     void writeDirect(const void* data, std::size_t n);
     void seekTo(std::uint64_t at);
 
@@ -87,3 +77,5 @@ private:
     std::size_t used_ = 0;
     char buffer_[Capacity];
 };
+
+} // namespace spreadsheet

@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/xls/CompoundFile.h"
 
-namespace cfb {
+namespace spreadsheet::cfb {
 
 namespace {
 
@@ -112,4 +112,4 @@ void writeTail(ByteSink& out, const Layout& l) {
     }
 }
 
-} // namespace cfb
+} // namespace spreadsheet::cfb

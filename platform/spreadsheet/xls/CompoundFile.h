@@ -2,6 +2,8 @@
 
 #include "platform/spreadsheet/xls/ByteSink.h"
 
+namespace spreadsheet {
+
 // The compound file that holds one stream named "Workbook", written in one pass: the header, the stream's
 // sectors, then the directory, the allocation table and, for large streams, the extra DIFAT sectors.
 namespace cfb {
@@ -28,3 +30,5 @@ void writeHeader(ByteSink& out, const Layout& layout);
 void writeTail(ByteSink& out, const Layout& layout);
 
 } // namespace cfb
+
+} // namespace spreadsheet

@@ -2,11 +2,9 @@
 
 #include "platform/spreadsheet/xls/Biff.h"
 
-#include <QtEndian>
-
 #include <vector>
 
-namespace biff {
+namespace spreadsheet::biff {
 
 namespace {
 
@@ -23,14 +21,8 @@ public:
         used_ += n;
     }
     void put8(std::uint8_t v) { put(&v, 1); }
-    void put16(std::uint16_t v) {
-        const unsigned char b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
-        put(b, 2);
-    }
-    void put32(std::uint32_t v) {
-        put16(std::uint16_t(v));
-        put16(std::uint16_t(v >> 16));
-    }
+    void put16(std::uint16_t v) { used_ = std::size_t(core::putLittleEndian(data_ + used_, v) - data_); }
+    void put32(std::uint32_t v) { used_ = std::size_t(core::putLittleEndian(data_ + used_, v) - data_); }
     void flush() {
         header(out_, type_, used_);
         out_.bytes(data_, used_);
@@ -115,4 +107,4 @@ std::uint64_t sharedStrings(ByteSink& out, const StringTable& strings, std::uint
     return totalAt;
 }
 
-} // namespace biff
+} // namespace spreadsheet::biff

@@ -3,12 +3,10 @@
 #include "platform/spreadsheet/model/CellName.h"
 #include "platform/spreadsheet/xls/Biff.h"
 
-#include <QtEndian>
-
 #include <cmath>
 #include <vector>
 
-namespace biff {
+namespace spreadsheet::biff {
 
 namespace {
 
@@ -54,19 +52,11 @@ void columns(ByteSink& out, const SheetData& sheet) {
 
 // The record's body, after its header.
 void dimensionsBody(unsigned char* p, const Dimensions& d) {
-    const auto le32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            *p++ = std::uint8_t(v >> (8 * i));
-    };
-    const auto le16 = [&](std::uint16_t v) {
-        *p++ = std::uint8_t(v);
-        *p++ = std::uint8_t(v >> 8);
-    };
-    le32(d.firstRow);
-    le32(d.endRow);
-    le16(d.firstCol);
-    le16(d.endCol);
-    le16(0);
+    p = core::putLittleEndian(p, d.firstRow);
+    p = core::putLittleEndian(p, d.endRow);
+    p = core::putLittleEndian(p, d.firstCol);
+    p = core::putLittleEndian(p, d.endCol);
+    core::putLittleEndian(p, std::uint16_t(0));
 }
 
 // Returns where the body goes, to be patched once the sheet's extent is known.
@@ -108,20 +98,15 @@ bool rkValue(double d, std::uint32_t& rk) {
     return false;
 }
 
-// Little-endian stores straight into the sink's buffer.
-template <class T> unsigned char* put(unsigned char* p, T v) {
-    v = qToLittleEndian(v);
-    std::memcpy(p, &v, sizeof v);
-    return p + sizeof v;
-}
+// Stores straight into the sink's buffer.
 unsigned char* put16(unsigned char* p, std::uint16_t v) {
-    return put(p, v);
+    return core::putLittleEndian(p, v);
 }
 unsigned char* put32(unsigned char* p, std::uint32_t v) {
-    return put(p, v);
+    return core::putLittleEndian(p, v);
 }
 unsigned char* put64(unsigned char* p, std::uint64_t v) {
-    return put(p, v);
+    return core::putLittleEndian(p, v);
 }
 
 // The record header and the three fields every cell record starts with.
@@ -269,4 +254,4 @@ void worksheet(ByteSink& out, SheetPart& part) {
     out.patch(dimensionsAt, body, sizeof body);
 }
 
-} // namespace biff
+} // namespace spreadsheet::biff

@@ -3,7 +3,7 @@
 #include "platform/spreadsheet/model/SheetParts.h"
 #include "platform/spreadsheet/xls/ByteSink.h"
 
-namespace biff {
+namespace spreadsheet::biff {
 
 // The used area of a sheet, end-exclusive as DIMENSIONS keeps it.
 struct Dimensions {
@@ -12,7 +12,7 @@ struct Dimensions {
 };
 
 // One sheet of the file, with what is found while writing it.
-struct SheetPart : ::SheetPart {
+struct SheetPart : spreadsheet::SheetPart {
     Dimensions dims;
     std::uint32_t stringRefs = 0;
 };
@@ -21,4 +21,4 @@ struct SheetPart : ::SheetPart {
 // string references.
 void worksheet(ByteSink& out, SheetPart& part);
 
-} // namespace biff
+} // namespace spreadsheet::biff

@@ -5,6 +5,8 @@
 #include "platform/spreadsheet/xls/Globals.h"
 #include "platform/spreadsheet/xls/Worksheet.h"
 
+namespace spreadsheet {
+
 namespace {
 
 std::vector<biff::SheetPart> planParts(const WorkbookData& book) {
@@ -61,3 +63,5 @@ bool writeXlsWorkbook(const WorkbookData& book, QIODevice& device, QString* erro
         return false;
     }
 }
+
+} // namespace spreadsheet

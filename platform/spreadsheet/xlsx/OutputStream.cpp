@@ -1,8 +1,11 @@
 #include "platform/spreadsheet/xlsx/OutputStream.h"
 
-#include "platform/spreadsheet/xlsx/XlsxError.h"
+#include "platform/core/LittleEndian.h"
+#include "platform/spreadsheet/model/WriteError.h"
 
 #include <cstring>
+
+namespace spreadsheet {
 
 OutputStream::OutputStream(QIODevice& device)
     : device_(device), buffer_(std::make_unique_for_overwrite<char[]>(Capacity)) {}
@@ -17,19 +20,24 @@ void OutputStream::write(const void* data, std::size_t n) {
     used_ += n;
 }
 
+namespace {
+template <class T> void putNumber(OutputStream& out, T v) {
+    unsigned char b[sizeof v];
+    core::putLittleEndian(b, v);
+    out.write(b, sizeof v);
+}
+} // namespace
+
 void OutputStream::u16(std::uint16_t v) {
-    const unsigned char b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
-    write(b, 2);
+    putNumber(*this, v);
 }
 
 void OutputStream::u32(std::uint32_t v) {
-    u16(std::uint16_t(v));
-    u16(std::uint16_t(v >> 16));
+    putNumber(*this, v);
 }
 
 void OutputStream::u64(std::uint64_t v) {
-    u32(std::uint32_t(v));
-    u32(std::uint32_t(v >> 32));
+    putNumber(*this, v);
 }
 
 void OutputStream::flush() {
@@ -42,8 +50,10 @@ void OutputStream::writeDevice(const char* data, std::size_t n) {
     while (n > 0) {
         const qint64 done = device_.write(data, qint64(n));
         if (done <= 0)
-            throw XlsxError(QStringLiteral("Could not write the file: %1").arg(device_.errorString()));
+            throw WriteError(QStringLiteral("Could not write the file: %1").arg(device_.errorString()));
         data += done;
         n -= std::size_t(done);
     }
 }
+
+} // namespace spreadsheet

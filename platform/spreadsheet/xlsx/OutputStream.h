@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace spreadsheet {
+
 // Buffered, strictly sequential writes to a device, so a pipe serves as well as a file; counts the bytes
 // written, which the zip container needs for its offsets.
 class OutputStream {
@@ -18,7 +20,7 @@ public:
     void u16(std::uint16_t v);
     void u32(std::uint32_t v);
     void u64(std::uint64_t v);
-    // Hands everything to the device; throws XlsxError when it fails.
+    // Hands everything to the device; throws WriteError when it fails.
     void flush();
 
 private:
@@ -30,3 +32,5 @@ private:
     std::size_t used_ = 0;
     std::uint64_t position_ = 0;
 };
+
+} // namespace spreadsheet

@@ -2,7 +2,7 @@
 
 #include "platform/spreadsheet/xlsx/XmlText.h"
 
-namespace xlsx {
+namespace spreadsheet::xlsx {
 
 namespace {
 
@@ -109,4 +109,4 @@ void styles(PartStream& out) {
         "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>");
 }
 
-} // namespace xlsx
+} // namespace spreadsheet::xlsx

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace spreadsheet {
+
 // The package's small fixed parts: content types, relationships, the workbook and its styles.
 namespace xlsx {
 
@@ -22,3 +24,5 @@ void styles(PartStream& out);
 std::string sheetPartName(std::size_t n);
 
 } // namespace xlsx
+
+} // namespace spreadsheet

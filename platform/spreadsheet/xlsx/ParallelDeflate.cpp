@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace spreadsheet {
+
 namespace {
 
 // One worker's zlib state, made once: initialising a stream costs more than compressing a small part.
@@ -118,3 +120,5 @@ void ParallelDeflate::run() {
         finished_.notify_all();
     }
 }
+
+} // namespace spreadsheet

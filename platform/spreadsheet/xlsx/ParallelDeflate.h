@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace spreadsheet {
+
 // Raw deflate spread over worker threads the way pigz does it: the data is cut into chunks, each chunk
 // compressed on its own and ended by a sync flush (the last one by the final block), so the compressed chunks
 // joined in order make one deflate stream. Chunks start without the previous one's tail as a dictionary:
@@ -50,3 +52,5 @@ private:
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
+
+} // namespace spreadsheet

@@ -1,10 +1,12 @@
 #include "platform/spreadsheet/xlsx/PartStream.h"
 
-#include "platform/spreadsheet/xlsx/XlsxError.h"
+#include "platform/spreadsheet/model/WriteError.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+
+namespace spreadsheet {
 
 namespace {
 // Chunks out at once: enough to keep every worker busy while the finished ones are written.
@@ -48,7 +50,7 @@ void PartStream::handOn(bool last) {
 void PartStream::writeFront() {
     std::unique_ptr<ParallelDeflate::Chunk> c = std::move(pending_.front());
     pending_.pop_front();
-    if (!deflate_.wait(c.get())) throw XlsxError(QStringLiteral("Could not compress the workbook"));
+    if (!deflate_.wait(c.get())) throw WriteError(QStringLiteral("Could not compress the workbook"));
     zip_.data(c->out.get(), c->outSize);
     compressed_ += c->outSize;
     crc_ = std::uint32_t(crc32_combine(crc_, c->crc, z_off_t(c->inSize)));
@@ -59,3 +61,5 @@ void PartStream::finish() {
     handOn(true);
     zip_.endEntry(crc_, compressed_, uncompressed_);
 }
+
+} // namespace spreadsheet

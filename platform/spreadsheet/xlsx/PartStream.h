@@ -6,6 +6,8 @@
 #include <deque>
 #include <string_view>
 
+namespace spreadsheet {
+
 // One part of the package: its text is written into chunk buffers, deflated on the pool and put into the
 // zip entry in order as each chunk comes back. Memory stays at a few chunks however long the part is.
 class PartStream {
@@ -44,3 +46,5 @@ private:
     std::uint32_t crc_ = 0;
     std::uint64_t compressed_ = 0, uncompressed_ = 0;
 };
+
+} // namespace spreadsheet

@@ -1,14 +1,14 @@
 #include "platform/spreadsheet/xlsx/Worksheet.h"
 
 #include "platform/spreadsheet/model/CellName.h"
+#include "platform/spreadsheet/model/WriteError.h"
 #include "platform/spreadsheet/xlsx/Package.h"
-#include "platform/spreadsheet/xlsx/XlsxError.h"
 #include "platform/spreadsheet/xlsx/XmlText.h"
 
 #include <cmath>
 #include <cstring>
 
-namespace xlsx {
+namespace spreadsheet::xlsx {
 
 namespace {
 
@@ -130,7 +130,7 @@ SheetExtent measure(const SheetPart& part) {
     SheetExtent e;
     auto add = [&](std::uint32_t localRow, const Cell* cells, std::size_t n) {
         if (cells[n - 1].col >= MaxSheetColumns)
-            throw XlsxError(
+            throw WriteError(
                 QStringLiteral("Sheet \"%1\" has a cell in column %2, beyond XFD, the last of the "
                                "16,384 columns a sheet holds")
                     .arg(part.sheet->name, columnName(cells[n - 1].col)));
@@ -175,4 +175,4 @@ void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent
     out.append("</worksheet>");
 }
 
-} // namespace xlsx
+} // namespace spreadsheet::xlsx

@@ -3,7 +3,7 @@
 #include "platform/spreadsheet/model/SheetParts.h"
 #include "platform/spreadsheet/xlsx/PartStream.h"
 
-namespace xlsx {
+namespace spreadsheet::xlsx {
 
 constexpr std::uint32_t MaxSheetRows = 1048576;
 constexpr std::uint16_t MaxSheetColumns = 16384;
@@ -17,8 +17,8 @@ struct SheetExtent {
     std::uint64_t maxBytes() const;
 };
 
-// Throws XlsxError when a cell lies beyond the last column.
+// Throws WriteError when a cell lies beyond the last column.
 SheetExtent measure(const SheetPart& part);
 void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent);
 
-} // namespace xlsx
+} // namespace spreadsheet::xlsx

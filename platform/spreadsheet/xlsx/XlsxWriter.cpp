@@ -1,13 +1,15 @@
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
 
+#include "platform/spreadsheet/model/WriteError.h"
 #include "platform/spreadsheet/xlsx/Package.h"
 #include "platform/spreadsheet/xlsx/SharedStrings.h"
 #include "platform/spreadsheet/xlsx/Worksheet.h"
-#include "platform/spreadsheet/xlsx/XlsxError.h"
 
 #include <zlib.h>
 
 #include <thread>
+
+namespace spreadsheet {
 
 namespace {
 
@@ -64,7 +66,7 @@ bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* err
              [&](PartStream& s) { xlsx::sharedStrings(s, book.strings); });
         zip.finish();
         return true;
-    } catch (const XlsxError& e) {
+    } catch (const WriteError& e) {
         if (error) *error = e.message();
         return false;
     } catch (const std::bad_alloc&) {
@@ -72,3 +74,5 @@ bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* err
         return false;
     }
 }
+
+} // namespace spreadsheet

@@ -4,6 +4,8 @@
 
 #include <QIODevice>
 
+namespace spreadsheet {
+
 // Writes the workbook as an Office Open XML .xlsx package to the device, strictly front to back (a pipe
 // will do). A sheet longer than the format's 1,048,576 rows goes on in sheets "Name (2)", "Name (3)"...,
 // each starting with a copy of the first row. Returns false with a message when the device fails or a cell
@@ -16,3 +18,5 @@ struct XlsxOptions {
     bool forceZip64 = false;
 };
 bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& out, QString* error, const XlsxOptions& options);
+
+} // namespace spreadsheet

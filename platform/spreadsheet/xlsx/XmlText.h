@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace spreadsheet {
+
 // Writers of XML text straight into a buffer; each returns where it stopped. Numbers go out locale-free.
 namespace xml {
 
@@ -30,3 +32,5 @@ bool needsRuns(const StringTable& strings, std::uint32_t index);
 bool needsPreserve(const StringTable& strings, std::uint32_t index);
 
 } // namespace xml
+
+} // namespace spreadsheet

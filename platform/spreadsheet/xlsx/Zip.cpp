@@ -1,6 +1,8 @@
 #include "platform/spreadsheet/xlsx/Zip.h"
 
-#include "platform/spreadsheet/xlsx/XlsxError.h"
+#include "platform/spreadsheet/model/WriteError.h"
+
+namespace spreadsheet {
 
 namespace {
 
@@ -56,7 +58,7 @@ void ZipWriter::endEntry(std::uint32_t crc, std::uint64_t compressed, std::uint6
     Entry& e = entries_.back();
     // A plain descriptor cannot hold the sizes: the part outgrew the bound its header was chosen by.
     if (!e.zip64 && (compressed >= Max32 || uncompressed >= Max32))
-        throw XlsxError(
+        throw WriteError(
             QStringLiteral("The part %1 grew past 4 GiB unforeseen").arg(QString::fromStdString(e.name)));
     e.crc = crc;
     e.compressed = compressed;
@@ -141,3 +143,5 @@ void ZipWriter::finish() {
     out_.u16(0); // comment
     out_.flush();
 }
+
+} // namespace spreadsheet

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace spreadsheet {
+
 // The zip container, written front to back: each entry's local header, its deflated data and a data
 // descriptor, then the central directory. ZIP64 records go in wherever a size or an offset needs them.
 class ZipWriter {
@@ -33,3 +35,5 @@ private:
     bool forceZip64_;
     std::vector<Entry> entries_;
 };
+
+} // namespace spreadsheet
