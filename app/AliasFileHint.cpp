@@ -1,10 +1,10 @@
 #include "app/AliasFileHint.h"
 
-#include "platform/engine/AliasFile.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+namespace quelvar::app {
 
 namespace {
 
@@ -18,9 +18,10 @@ QString exampleAliasFile() {
 
 } // namespace
 
-QString missingAliasFileHint() {
-    const QString location = AliasFile::location();
+QString missingAliasFileHint(const QString& location) {
     if (QFileInfo::exists(location)) return {};
     return QStringLiteral("Arquivo de aliases não encontrado: %1 (exemplo em %2)")
         .arg(location, exampleAliasFile());
 }
+
+} // namespace quelvar::app

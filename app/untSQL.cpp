@@ -205,7 +205,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::pointToTheAliasFile() {
-    const QString hint = missingAliasFileHint();
+    const QString hint = missingAliasFileHint(Session1->engineSettings().aliasFile);
     if (hint.isEmpty()) return;
     // Until a connection works the function keys have nothing to run: the place of the file matters more.
     StatusBar1->showMessage(hint);

@@ -129,7 +129,7 @@ private slots:
         else
             qputenv("QUELVAR_ALIASES", aliases.path(variable).toUtf8());
         ModalRecorder modals;
-        TForm1 form;
+        TForm1 form(EngineSettings::fromEnvironment());
         form.show();
         const QString message = form.StatusBar1->currentMessage();
         auto* panel = form.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel0"));
@@ -152,7 +152,7 @@ private slots:
         TestAliases aliases;
         QVERIFY(QFile::remove(aliases.aliasFile()));
         ModalRecorder modals;
-        TForm1 form;
+        TForm1 form(EngineSettings{aliases.aliasFile()});
         form.show();
         QVERIFY(!form.StatusBar1->currentMessage().isEmpty());
         aliases.write(QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n"));
