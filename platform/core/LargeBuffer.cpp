@@ -1,8 +1,5 @@
 #include "platform/core/LargeBuffer.h"
 
-#include "platform/core/Machinery.h"
-#include "platform/core/PageWarmer.h"
-
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -41,7 +38,7 @@ LargeBuffer::~LargeBuffer() {
 
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)), warming_(std::exchange(other.warming_, false)) {}
+      mapped_(std::exchange(other.mapped_, 0)) {}
 
 LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
     if (this != &other) {
@@ -49,37 +46,12 @@ LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         mapped_ = std::exchange(other.mapped_, 0);
-        warming_ = std::exchange(other.warming_, false);
     }
     return *this;
 }
 
-void LargeBuffer::warmAhead() {
-    // Below a huge page the first touch costs less than the hand-over.
-    if (!data_ || warming_ || mapped_ < HugePage || !core::machinery().pageWarmer) return;
-    warming_ = true;
-    pagewarmer::warm(data_, mapped_);
-}
-
 void LargeBuffer::release() noexcept {
-    if (warming_) pagewarmer::forget(data_);
-    warming_ = false;
     if (data_) munmap(data_, mapped_);
     data_ = nullptr;
     size_ = mapped_ = 0;
-}
-
-LargeBuffer BlockSupply::next() {
-    LargeBuffer block = spare_.data() ? std::move(spare_) : LargeBuffer(bytes_);
-    // A structure that stays within one block, as most do, never pays for a spare.
-    if (++handedOut_ >= 2 && core::machinery().spareBlocks) {
-        spare_ = LargeBuffer(bytes_);
-        spare_.warmAhead();
-    }
-    return block;
-}
-
-void BlockSupply::reset() {
-    spare_ = LargeBuffer();
-    handedOut_ = 0;
 }

@@ -21,8 +21,6 @@ public:
 
     void* data() const noexcept { return data_; }
     std::size_t size() const noexcept { return size_; }
-    // Has the pages faulted in on a helper thread, for a block that is going to be filled soon.
-    void warmAhead();
 
 private:
     void release() noexcept;
@@ -30,22 +28,4 @@ private:
     void* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t mapped_ = 0;
-    bool warming_ = false;
-};
-
-// Hands out blocks of one size for a structure that grows block by block. From the second block on, the
-// next one is kept ready and faulted in ahead on a helper thread while the current one fills.
-class BlockSupply {
-public:
-    explicit BlockSupply(std::size_t bytes) : bytes_(bytes) {}
-    LargeBuffer next();
-    // Lets go of the spare, for a structure that is likely done growing.
-    void dropSpare() { spare_ = LargeBuffer(); }
-    // Lets go of the spare; the structure counts as new again.
-    void reset();
-
-private:
-    std::size_t bytes_;
-    std::size_t handedOut_ = 0;
-    LargeBuffer spare_;
 };

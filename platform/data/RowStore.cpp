@@ -1,5 +1,6 @@
 #include "platform/data/RowStore.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quelvar::data {
@@ -28,7 +29,7 @@ quint64 readVarint(const char*& p) {
 char* RowStore::reserveInNewChunk(std::size_t n) {
     // A row never spans two chunks: what is written of it moves along to the new chunk.
     const std::size_t partial = chunk_ ? used_ - rowStart_ : 0;
-    LargeBuffer fresh = partial + n <= ChunkSize ? supply_.next() : LargeBuffer(partial + n);
+    LargeBuffer fresh(std::max(partial + n, ChunkSize));
     char* start = static_cast<char*>(fresh.data());
     if (partial) std::memcpy(start, chunk_ + rowStart_, partial);
     bytesUsed_ += rowStart_;
@@ -111,7 +112,6 @@ void RowStore::abandonRow() {
 void RowStore::clear() {
     std::vector<const char*>().swap(rows_);
     std::vector<LargeBuffer>().swap(chunks_);
-    supply_.reset();
     chunk_ = nullptr;
     chunkSize_ = used_ = rowStart_ = bytesUsed_ = 0;
 }

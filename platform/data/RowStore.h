@@ -74,7 +74,6 @@ private:
     static constexpr std::size_t ChunkSize = LargeBuffer::HugePage;
 
     std::vector<LargeBuffer> chunks_;
-    BlockSupply supply_{ChunkSize};
     std::vector<const char*> rows_;
     char* chunk_ = nullptr;
     std::size_t chunkSize_ = 0;

@@ -57,11 +57,6 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
     if (sameName(member, "SaveAs"_L1)) {
         ole::requireArgs(*this, member, args, 1);
         const QString fileName = ole::stringArg(*this, member, args.front());
-        // A saved workbook rarely grows again: the blocks kept ready for growth make room for the writer's
-        // buffers instead.
-        state_->data.strings.dropSpareBlocks();
-        for (const auto& sheet : state_->data.sheets)
-            sheet->cells.dropSpareBlocks();
         saveWorkbookAs(state_->data, fileName);
         state_->saved = true;
         return {};

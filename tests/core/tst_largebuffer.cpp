@@ -1,9 +1,7 @@
 #include "platform/core/LargeBuffer.h"
-#include "platform/core/Machinery.h"
-
-#include <QTest>
 
 #include <QFile>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -48,54 +46,20 @@ private slots:
             QCOMPARE(reinterpret_cast<std::uintptr_t>(b.data()) % LargeBuffer::HugePage, 0u);
     }
 
-    // Blocks handed to the helper thread may be dropped, moved or filled at any moment of its work.
-    void warmedBlocksComeAndGo() {
-        const std::size_t bytes = 2 * LargeBuffer::HugePage;
-        for (int i = 0; i < 50; ++i) {
-            LargeBuffer dropped(bytes);
-            dropped.warmAhead(); // unmapped at once, maybe while being warmed
-            LargeBuffer kept(bytes);
-            kept.warmAhead();
-            LargeBuffer moved = std::move(kept);
-            std::fill_n(static_cast<char*>(moved.data()), bytes, char(i));
-            QCOMPARE(static_cast<char*>(moved.data())[bytes - 1], char(i));
-        }
-        BlockSupply supply(LargeBuffer::HugePage);
-        std::vector<LargeBuffer> blocks;
-        for (int i = 0; i < 5; ++i) {
-            blocks.push_back(supply.next());
-            QVERIFY(allZero(blocks.back()));
-            static_cast<char*>(blocks.back().data())[0] = 1;
-        }
-        supply.reset();
-        QCOMPARE(static_cast<char*>(blocks.front().data())[0], char(1));
-    }
-
-    void sparesFromTheSecondBlockOn_data() {
-        QTest::addColumn<bool>("spares");
+    void onlyBlocksInUseAreMapped_data() {
         QTest::addColumn<int>("taken");
-        QTest::addColumn<int>("mapped"); // blocks, spare included
-        QTest::newRow("one block, no spare") << true << 1 << 1;
-        QTest::newRow("second block brings a spare") << true << 2 << 3;
-        QTest::newRow("the spare is handed out next") << true << 3 << 4;
-        QTest::newRow("spares switched off") << false << 3 << 3;
+        QTest::newRow("one block") << 1;
+        QTest::newRow("three blocks") << 3;
     }
-    // A structure that never outgrows its first block must not pay for a second one.
-    void sparesFromTheSecondBlockOn() {
-        QFETCH(bool, spares);
+    // A small result must not pay for blocks it never fills: each one is mapped when first needed.
+    void onlyBlocksInUseAreMapped() {
         QFETCH(int, taken);
-        QFETCH(int, mapped);
-        // No warming: its thread's stack would count among the mappings.
-        core::setMachinery({.pageWarmer = false, .spareBlocks = spares});
         std::vector<LargeBuffer> blocks;
         blocks.reserve(8);
         const long before = mappedHugePages();
-        BlockSupply supply(LargeBuffer::HugePage);
         for (int i = 0; i < taken; ++i)
-            blocks.push_back(supply.next());
-        const long after = mappedHugePages();
-        core::setMachinery({});
-        QCOMPARE(after - before, long(mapped));
+            blocks.emplace_back(LargeBuffer::HugePage);
+        QCOMPARE(mappedHugePages() - before, long(taken));
     }
 };
 

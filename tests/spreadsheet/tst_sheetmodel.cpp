@@ -1,11 +1,9 @@
-#include "platform/core/Machinery.h"
 #include "platform/spreadsheet/model/AutoFit.h"
 #include "platform/spreadsheet/model/CellName.h"
 #include "platform/spreadsheet/model/CellValue.h"
 #include "platform/spreadsheet/model/PutCell.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -223,20 +221,15 @@ private slots:
     }
 
     void textsPutInOrderReadBack_data() {
-        QTest::addColumn<bool>("helperThread");
         QTest::addColumn<bool>("settleFirst");
-        QTest::newRow("helper thread, settled first") << true << true;
-        QTest::newRow("helper thread, cells read at once") << true << false;
-        QTest::newRow("no helper thread, cells read at once") << false << false;
+        QTest::newRow("settled first") << true;
+        QTest::newRow("cells read at once") << false;
     }
     // Texts put in filling order get their numbers in batches; every cell must still read back its own
     // text, across block ends, repeats inside one batch, and cells replaced while their number waited,
     // whether or not the reader settled the table first.
     void textsPutInOrderReadBack() {
-        QFETCH(bool, helperThread);
         QFETCH(bool, settleFirst);
-        core::setMachinery({.numberingThread = helperThread});
-        const auto restore = qScopeGuard([] { core::setMachinery({}); });
         SheetData sheet;
         StringTable strings;
         std::map<std::pair<std::uint32_t, std::uint16_t>, QVariant> expected;

@@ -33,11 +33,6 @@ public:
     }
 
     const Cell* find(std::uint32_t row, std::uint16_t col) const;
-    void dropSpareBlocks() {
-        awaitNumbers();
-        cells_.dropSpare();
-        rows_.dropSpare();
-    }
 
     // Visits the non-empty rows in [first, last] in ascending order, each with its cells by column.
     template <class Visit> void forEachRow(std::uint32_t first, std::uint32_t last, Visit&& visit) const {

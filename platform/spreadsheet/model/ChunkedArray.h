@@ -9,7 +9,7 @@
 namespace spreadsheet {
 
 // An append-only array in fixed blocks: growing never copies, so peak memory stays at the data's size.
-// Blocks are whole huge pages; from the second on, the next one is made ready while the current one fills.
+// Blocks are whole huge pages.
 template <class T> class ChunkedArray {
     static_assert(std::is_trivially_copyable_v<T>, "blocks are raw zeroed memory");
     static constexpr int shiftForHugePages() {
@@ -37,20 +37,16 @@ public:
     const T& back() const { return (*this)[size_ - 1]; }
     void clear() {
         chunks_.clear();
-        supply_.reset();
         size_ = 0;
     }
-    // Lets go of the block kept ready for growth; the array can still grow, at the cost of a fault then.
-    void dropSpare() { supply_.dropSpare(); }
     // The memory the array holds, counting its last block as far as it is used.
     std::size_t bytes() const { return size_ * sizeof(T); }
 
 private:
-    void addChunk() { chunks_.push_back(supply_.next()); }
+    void addChunk() { chunks_.emplace_back(ChunkSize * sizeof(T)); }
     T* chunk(std::size_t c) const { return static_cast<T*>(chunks_[c].data()); }
 
     std::vector<LargeBuffer> chunks_;
-    BlockSupply supply_{ChunkSize * sizeof(T)};
     std::size_t size_ = 0;
 };
 

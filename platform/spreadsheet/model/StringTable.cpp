@@ -1,14 +1,6 @@
 #include "platform/spreadsheet/model/StringTable.h"
 
-#include "platform/core/Machinery.h"
-
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <utility>
 
 namespace spreadsheet {
 
@@ -71,8 +63,6 @@ bool putStored(QStringView text, unsigned char* out) {
 // Texts taken for numbering, in stored form back to back.
 constexpr std::size_t BatchTexts = 1024;
 constexpr std::size_t BatchBytes = 60 * 1024;
-// Batches handed on but not yet numbered, at most: the rest of the filling waits for the helper.
-constexpr std::size_t BatchesInFlight = 8;
 
 } // namespace
 
@@ -84,7 +74,7 @@ struct StringTable::Batch {
         std::uint32_t hash;
         std::uint32_t* index;
     };
-    // A batch is handed on once past BatchBytes, so a text up to MaxText always fits after what it holds.
+    // A batch is numbered once past BatchBytes, so a text up to MaxText always fits after what it holds.
     static constexpr std::size_t MaxText = 64 * 1024;
     std::unique_ptr<unsigned char[]> bytes = std::make_unique_for_overwrite<unsigned char[]>(BatchBytes + MaxText);
     std::size_t used = 0;
@@ -98,109 +88,17 @@ struct StringTable::Batch {
     }
 };
 
-// Numbers handed-on batches in order, one at a time, while the table's owner goes on filling cells. The
-// owner touches the table itself only once the helper has caught up (StringTable::settle).
-class StringTable::Helper {
-public:
-    explicit Helper(StringTable& table) : table_(table), thread_([this] { run(); }) {}
-    ~Helper() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-    // Hands the batch on and gives back an empty one, waiting while too many are in flight.
-    std::unique_ptr<Batch> submit(std::unique_ptr<Batch> batch) {
-        std::unique_lock lock(mutex_);
-        queue_.push_back(std::move(batch));
-        pending_ += queue_.back()->texts.size();
-        wake_.notify_all();
-        caughtUp_.wait(lock, [&] { return queue_.size() < BatchesInFlight; });
-        if (spare_.empty()) return std::make_unique<Batch>();
-        std::unique_ptr<Batch> empty = std::move(spare_.back());
-        spare_.pop_back();
-        return empty;
-    }
-
-    // Waits until every batch handed on is numbered; rethrows the helper's failure, every time, since the
-    // texts it dropped have no numbers.
-    void wait() {
-        std::unique_lock lock(mutex_);
-        caughtUp_.wait(lock, [&] { return pending_ == 0; });
-        if (error_) std::rethrow_exception(error_);
-    }
-
-private:
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
-            std::unique_ptr<Batch> batch = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            // After a failure the table is not to be trusted: later batches are dropped, and the
-            // owner hears of it at the next settle.
-            if (!failed_) {
-                try {
-                    table_.number(*batch);
-                } catch (...) {
-                    failed_ = true;
-                    lock.lock();
-                    error_ = std::current_exception();
-                    lock.unlock();
-                }
-            }
-            const std::size_t done = batch->texts.size();
-            batch->clear();
-            lock.lock();
-            spare_.push_back(std::move(batch));
-            pending_ -= done;
-            caughtUp_.notify_all();
-        }
-    }
-
-    StringTable& table_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable caughtUp_;
-    std::deque<std::unique_ptr<Batch>> queue_;
-    std::vector<std::unique_ptr<Batch>> spare_;
-    std::size_t pending_ = 0;
-    bool stop_ = false;
-    bool failed_ = false; // the helper thread's own
-    std::exception_ptr error_;
-    std::thread thread_; // last: started once everything above is in place
-};
-
 StringTable::StringTable()
-    : slots_(FirstSlots * 8), slotCount_(FirstSlots), blockSupply_(BlockSize), filling_(std::make_unique<Batch>()) {}
+    : slots_(FirstSlots * 8), slotCount_(FirstSlots), filling_(std::make_unique<Batch>()) {}
 
-StringTable::~StringTable() {
-    stopHelper();
-}
-
-void StringTable::stopHelper() {
-    helper_.reset(); // drops what it has not numbered: the cells waiting for it go too
-}
-
-void StringTable::dropSpareBlocks() {
-    settle(); // the helper may be taking a block
-    entries_.dropSpare();
-    blockSupply_.dropSpare();
-}
+StringTable::~StringTable() = default;
 
 void StringTable::clear() {
-    stopHelper();
-    filling_->clear();
+    filling_->clear(); // the cells waiting for these numbers go too
     entries_.clear();
     slots_ = LargeBuffer(FirstSlots * 8);
     slotCount_ = FirstSlots;
     blocks_.clear();
-    blockSupply_.reset();
     blockUsed_ = blockBytes_ = storedBytes_ = 0;
     unsettled_ = false;
 }
@@ -224,7 +122,7 @@ void* StringTable::store(std::size_t bytes) {
         return blocks_.emplace(at, bytes, false)->data();
     }
     if (blockUsed_ + bytes > blockBytes_) {
-        blocks_.push_back(blockSupply_.next());
+        blocks_.emplace_back(BlockSize);
         blockUsed_ = 0;
         blockBytes_ = BlockSize;
         storedBytes_ += BlockSize;
@@ -307,25 +205,13 @@ void StringTable::addLater(QStringView text, std::uint32_t* index) {
 }
 
 void StringTable::submit() {
-    // A table that takes a second batch is a big one: from then on a helper numbers them.
-    if (!helper_) {
-        number(*filling_);
-        filling_->clear();
-        if (core::machinery().numberingThread) helper_ = std::make_unique<Helper>(*this);
-        return;
-    }
-    filling_ = helper_->submit(std::move(filling_));
+    number(*filling_);
+    filling_->clear();
 }
 
 void StringTable::settle() {
     if (!unsettled_) return;
-    if (helper_) {
-        if (!filling_->texts.empty()) filling_ = helper_->submit(std::move(filling_));
-        helper_->wait();
-    } else if (!filling_->texts.empty()) {
-        number(*filling_);
-        filling_->clear();
-    }
+    submit();
     unsettled_ = false;
 }
 

@@ -21,12 +21,12 @@ public:
 
     std::uint32_t add(QStringView text);
     // Takes a copy of the text now and writes its number to *index by the next settle() at the latest.
-    // Such texts are numbered in batches, on a helper thread once there are many, so that filling a sheet
-    // never waits on the table's look-ups. *index must stay in place, and alive, until then.
+    // Such texts are numbered in batches, the slots of the next few fetched while one is looked up, so that
+    // a sheet's filling does not wait on each look-up's cache misses. *index must stay in place, and alive,
+    // until then.
     void addLater(QStringView text, std::uint32_t* index);
     // Numbers every text taken by addLater; every reader below does it first, so only whoever reads an
-    // index the table is to write must call it. Rethrows what failed on the helper thread (memory running
-    // out).
+    // index the table is to write must call it.
     void settle();
 
     std::uint32_t size() const { return std::uint32_t(settledEntries().size()); }
@@ -37,8 +37,6 @@ public:
     QString text(std::uint32_t index) const;
     std::size_t bytes() const;
     void clear();
-    // Lets go of the blocks kept ready for growth.
-    void dropSpareBlocks();
 
 private:
     struct Entry {
@@ -47,7 +45,6 @@ private:
         std::uint32_t latin1 : 1;
     };
     struct Batch;
-    class Helper;
 
     const ChunkedArray<Entry>& settledEntries() const {
         if (unsettled_) [[unlikely]]
@@ -66,7 +63,6 @@ private:
         if (entries_.size() * 4 > slotCount_ * 3) rehash();
     }
     void rehash();
-    void stopHelper();
 
     std::uint64_t* slotData() const { return static_cast<std::uint64_t*>(slots_.data()); }
 
@@ -74,13 +70,11 @@ private:
     LargeBuffer slots_; // hash << 32 | entry index + 1; 0 is free
     std::size_t slotCount_ = 0;
     std::vector<LargeBuffer> blocks_;
-    BlockSupply blockSupply_;
     std::size_t blockUsed_ = 0;
     std::size_t blockBytes_ = 0;
     std::size_t storedBytes_ = 0;
     std::unique_ptr<Batch> filling_; // texts taken by addLater and not yet handed on
     bool unsettled_ = false;         // some text taken by addLater may still lack its number
-    std::unique_ptr<Helper> helper_;
     std::vector<unsigned char> scratch_;
 };
 
