@@ -3,6 +3,8 @@
 #include "platform/forms/QtTexts.h"
 #include "platform/spreadsheet/Registration.h"
 
+using namespace quelvar::spreadsheet;
+
 namespace quelvar::app {
 
 void initializePlatform() {

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 using namespace quelvar::app;
+using namespace quelvar::core;
 
 int main(int argc, char* argv[]) {
     quelvar::data::fixLocalTimeZoneLookup();

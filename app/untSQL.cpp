@@ -31,6 +31,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+using namespace quelvar::core;
+using namespace quelvar::exporter;
+
 namespace quelvar::app {
 
 using namespace quelvar::controls;

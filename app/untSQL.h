@@ -13,7 +13,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
-class TDBGridExcelExport;
 class TProgressDialog;
 class TSaveDialog;
 
@@ -27,6 +26,10 @@ class TSession;
 namespace quelvar::controls {
 class TDBGrid;
 } // namespace quelvar::controls
+
+namespace quelvar::exporter {
+class TDBGridExcelExport;
+} // namespace quelvar::exporter
 
 namespace quelvar::app {
 
@@ -54,7 +57,7 @@ public:
     data::TDatabase* Database1;
     data::TQuery* qryExecuta;
     data::TDataSource* DataSource1;
-    TDBGridExcelExport* Excel;
+    exporter::TDBGridExcelExport* Excel;
     TProgressDialog* progresso;
     TSaveDialog* salvar;
 

@@ -12,6 +12,9 @@
 #include <QScopeGuard>
 #include <optional>
 
+using namespace quelvar::core;
+using namespace quelvar::exporter;
+
 namespace quelvar::cli {
 
 using namespace quelvar::data;

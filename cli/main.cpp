@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 using namespace quelvar::cli;
+using namespace quelvar::core;
+using namespace quelvar::spreadsheet;
 
 namespace {
 
@@ -115,7 +117,7 @@ int main(int argc, char* argv[]) {
     const QString inUse = outputInUse(options.output, alias, settings.aliasFile);
     if (!inUse.isEmpty()) return fail(ExitUsage, inUse);
     // A long statement should not run only to find that the file has nowhere to go.
-    const QString problem = spreadsheet::OutputFile::problemWith(options.output);
+    const QString problem = OutputFile::problemWith(options.output);
     if (!problem.isEmpty())
         return fail(ExitNotSaved,
                     QStringLiteral("Não foi possível salvar os resultados: Cannot save \"%1\": %2")

@@ -6,6 +6,10 @@
 
 #include <exception>
 
+using namespace quelvar::core;
+
+namespace quelvar::exporter {
+
 using namespace quelvar::data;
 
 void TCustomDBGridExport::SetGrid(TDBGridColumns* grid) { grid_ = grid; }
@@ -102,3 +106,5 @@ void TCustomDBGridExport::HandleExportError() {
     if (!silent_) std::rethrow_exception(current);
     if (onException_) onException_(this);
 }
+
+} // namespace quelvar::exporter

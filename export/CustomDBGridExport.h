@@ -11,10 +11,12 @@
 #include <functional>
 
 
+namespace quelvar::exporter {
+
 // The exporter's configuration errors: no grid, or no data set behind it.
-class EExportDBGridException : public Exception {
+class EExportDBGridException : public core::Exception {
 public:
-    using Exception::Exception;
+    using core::Exception::Exception;
 };
 
 // Progress listener: the listener sets AContinue to false to stop the walk.
@@ -99,3 +101,5 @@ private:
     int columnCount_ = 0;
     QList<TRecordColumn> recordColumns_;
 };
+
+} // namespace quelvar::exporter

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+using namespace quelvar::automation;
+
+namespace quelvar::exporter {
+
 using namespace quelvar::data;
 
 namespace {
@@ -179,3 +183,5 @@ void TDBGridExcelExport::CloseDocument() {
         HandleExportError();
     }
 }
+
+} // namespace quelvar::exporter

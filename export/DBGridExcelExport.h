@@ -3,6 +3,8 @@
 #include "export/CustomDBGridExport.h"
 #include "platform/automation/Automation.h"
 
+namespace quelvar::exporter {
+
 enum TOleServerClose { scNever, scNewInstance, scAlways };
 enum TWordOrientation { woPortrait, woLandscape };
 
@@ -33,12 +35,14 @@ protected:
     void CloseDocument() override;
 
 private:
-    void writeRows(const OleVariant& sheet, bool& ok);
+    void writeRows(const automation::OleVariant& sheet, bool& ok);
 
     TOleServerClose close_ = scNewInstance;
     bool visible_ = false;
     TWordOrientation orientation_ = woPortrait;
     bool autoFit_ = false;
-    OleVariant excelApp_;
+    automation::OleVariant excelApp_;
     bool runningInstance_ = false;
 };
+
+} // namespace quelvar::exporter

@@ -7,6 +7,8 @@
 #include "platform/data/TQuery.h"
 #include "platform/data/TSession.h"
 
+namespace quelvar::exporter {
+
 using namespace quelvar::data;
 
 ExportChain::ExportChain(QObject* owner, EngineSettings settings, TDBGridColumns* gridColumns)
@@ -47,3 +49,5 @@ ExportChain::~ExportChain() {
     delete database;
     delete session;
 }
+
+} // namespace quelvar::exporter

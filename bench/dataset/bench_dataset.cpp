@@ -17,6 +17,7 @@
 
 using namespace quelvar::controls;
 using namespace quelvar::data;
+using namespace quelvar::exporter;
 
 namespace {
 

@@ -27,6 +27,7 @@
 
 using namespace quelvar::app;
 using namespace quelvar::data;
+using namespace quelvar::exporter;
 
 namespace {
 

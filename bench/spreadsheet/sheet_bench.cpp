@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace quelvar::automation;
+using namespace quelvar::spreadsheet;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <memory>
 
+namespace quelvar::automation {
+
 class OleVariant;
 
 // The three ways a late-bound member is reached.
@@ -69,9 +71,13 @@ public:
 
 using DispatchPtr = std::shared_ptr<IDispatchObject>;
 
+} // namespace quelvar::automation
+
 // Keeps object references inside QVariant's own storage instead of a heap block per reference.
-Q_DECLARE_TYPEINFO(DispatchPtr, Q_RELOCATABLE_TYPE);
-Q_DECLARE_METATYPE(DispatchPtr)
+Q_DECLARE_TYPEINFO(quelvar::automation::DispatchPtr, Q_RELOCATABLE_TYPE);
+Q_DECLARE_METATYPE(quelvar::automation::DispatchPtr)
+
+namespace quelvar::automation {
 
 // The object a variant refers to, or null when it holds no object reference.
 inline const DispatchPtr* dispatchOf(const QVariant& v) {
@@ -82,3 +88,5 @@ inline const DispatchPtr* dispatchOf(const QVariant& v) {
 inline QVariant dispatchVariant(DispatchPtr object) {
     return QVariant::fromValue(std::move(object));
 }
+
+} // namespace quelvar::automation

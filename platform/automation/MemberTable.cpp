@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace quelvar::automation {
+
 namespace ole {
 
 namespace {
@@ -87,3 +89,5 @@ int intValue(const IDispatchObject& object, QStringView member, const QVariant& 
 }
 
 } // namespace ole
+
+} // namespace quelvar::automation

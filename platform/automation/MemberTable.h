@@ -4,6 +4,8 @@
 
 #include <QLatin1StringView>
 
+namespace quelvar::automation {
+
 // Helpers for servers: member names matched without allocating, arguments checked with messages that name
 // the member.
 namespace ole {
@@ -46,3 +48,5 @@ int intValue(const IDispatchObject& object, QStringView member, const QVariant& 
 QString describe(const QVariant& value);
 
 } // namespace ole
+
+} // namespace quelvar::automation

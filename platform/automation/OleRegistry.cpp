@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QMutex>
 
+namespace quelvar::automation {
+
 namespace {
 
 struct Registry {
@@ -85,3 +87,5 @@ OleVariant GetActiveOleObject(const QString& progId) {
         throw EOleError(QStringLiteral("Operation unavailable: no running instance of \"%1\"").arg(progId));
     return OleVariant(std::move(object));
 }
+
+} // namespace quelvar::automation

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace quelvar::automation {
+
 // Makes a new instance of a registered class.
 using OleFactory = std::function<DispatchPtr()>;
 
@@ -23,3 +25,5 @@ DispatchPtr activeObject(const QString& progId);
 OleVariant CreateOleObject(const QString& progId);
 // Attaches to the running instance; throws EOleError when none runs.
 OleVariant GetActiveOleObject(const QString& progId);
+
+} // namespace quelvar::automation

@@ -2,6 +2,8 @@
 
 #include "platform/automation/DispatchObject.h"
 
+namespace quelvar::automation {
+
 // A late-bound reference as client code holds it: an object, a plain value, or empty. An object is kept
 // as the pointer itself, so handing one back from a call costs a reference count, not a variant of a
 // custom type.
@@ -61,3 +63,5 @@ private:
     DispatchPtr object_;
     QVariant value_;
 };
+
+} // namespace quelvar::automation

@@ -8,6 +8,8 @@
 #include <exception>
 #include <limits>
 
+using namespace quelvar::core;
+
 namespace quelvar::controls {
 
 using namespace quelvar::data;

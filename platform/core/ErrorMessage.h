@@ -5,6 +5,8 @@
 #include <QString>
 #include <exception>
 
+namespace quelvar::core {
+
 // The text an error carries for the user: the program's own errors keep their message, others their what().
 inline QString errorMessage(const std::exception& error) {
     if (const auto* known = dynamic_cast<const Exception*>(&error)) return known->message();
@@ -21,3 +23,5 @@ inline QString currentErrorMessage() {
         return QString();
     }
 }
+
+} // namespace quelvar::core

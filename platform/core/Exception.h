@@ -3,6 +3,8 @@
 #include <QString>
 #include <exception>
 
+namespace quelvar::core {
+
 // The general error class: every error of the program carries a message meant for the user.
 class Exception : public std::exception {
 public:
@@ -20,3 +22,5 @@ class EDatabaseError : public Exception {
 public:
     using Exception::Exception;
 };
+
+} // namespace quelvar::core

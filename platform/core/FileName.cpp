@@ -1,5 +1,7 @@
 #include "platform/core/FileName.h"
 
+namespace quelvar::core {
+
 namespace {
 
 // Length of the well-formed UTF-8 sequence at p (overlongs, surrogates and values past U+10FFFF are not),
@@ -63,3 +65,5 @@ QByteArray encodeFileName(QStringView name) {
     bytes += name.mid(runStart).toUtf8();
     return bytes;
 }
+
+} // namespace quelvar::core

@@ -7,6 +7,8 @@
 #include <optional>
 #include <sys/stat.h>
 
+namespace quelvar::core {
+
 namespace {
 
 struct Identity {
@@ -69,3 +71,5 @@ bool sameExistingFile(const QString& a, const QString& b) {
     const auto first = identityOf(a);
     return first && first == identityOf(b);
 }
+
+} // namespace quelvar::core

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace quelvar::core {
+
 // Files that a save must never write over while the program uses them: the database of an open connection
 // and the alias file it was opened from. Files are told apart by identity, so another path or a link to the
 // same file is caught too.
@@ -15,3 +17,5 @@ QString fileInUseAt(const QString& output);
 
 // True when both names reach one existing file.
 bool sameExistingFile(const QString& a, const QString& b);
+
+} // namespace quelvar::core

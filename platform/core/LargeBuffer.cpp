@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+namespace quelvar::core {
+
 LargeBuffer::LargeBuffer(std::size_t bytes, bool hugePages) : size_(bytes) {
     if (bytes == 0) return;
     if (!hugePages || bytes < HugePage) {
@@ -55,3 +57,5 @@ void LargeBuffer::release() noexcept {
     data_ = nullptr;
     size_ = mapped_ = 0;
 }
+
+} // namespace quelvar::core

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace quelvar::core {
+
 // Zeroed memory for big blocks that are filled once and kept: mapped on its own, aligned to the system's
 // huge pages and marked for them. On virtual machines a first touch of an ordinary 4 KiB page costs
 // microseconds; a 2 MiB page is faulted in at once.
@@ -29,3 +31,5 @@ private:
     std::size_t size_ = 0;
     std::size_t mapped_ = 0;
 };
+
+} // namespace quelvar::core

@@ -5,7 +5,7 @@
 #include <concepts>
 #include <cstring>
 
-namespace core {
+namespace quelvar::core {
 
 // Stores v at p, least significant byte first, and returns the byte after it: how every binary record of
 // our files lays out its numbers, whatever the machine's own order.
@@ -15,4 +15,4 @@ template <std::unsigned_integral T> inline unsigned char* putLittleEndian(unsign
     return p + sizeof v;
 }
 
-} // namespace core
+} // namespace quelvar::core

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace quelvar::core {
+
 namespace {
 
 enum SlotState : int { Free, Filling, Ready, Removing };
@@ -71,3 +73,5 @@ void forgetTemporaryFile(int handle) {
     int ready = Ready;
     registry[handle].state.compare_exchange_strong(ready, Free);
 }
+
+} // namespace quelvar::core

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace quelvar::core {
+
 // Temporary files that a signal ending the program must not leave behind (a half-written save can be
 // hundreds of megabytes, hidden beside the user's file).
 
@@ -15,3 +17,5 @@ void removeTemporaryFilesOnSignals();
 int registerTemporaryFile(const QByteArray& path);
 // Forgets a registration; the file itself is left alone. -1 is ignored.
 void forgetTemporaryFile(int handle);
+
+} // namespace quelvar::core

@@ -8,6 +8,8 @@
 #include <libpq-fe.h>
 #include <utility>
 
+using namespace quelvar::core;
+
 namespace quelvar::data {
 
 namespace {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <sqlite3.h>
 
+using namespace quelvar::core;
+
 namespace quelvar::data {
 
 namespace {

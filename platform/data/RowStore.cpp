@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace quelvar::core;
+
 namespace quelvar::data {
 
 namespace {

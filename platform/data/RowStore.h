@@ -71,9 +71,9 @@ private:
     void putBytes(CellTag tag, const void* bytes, qsizetype size);
     void putNumber(CellTag tag, qint64 value);
 
-    static constexpr std::size_t ChunkSize = LargeBuffer::HugePage;
+    static constexpr std::size_t ChunkSize = core::LargeBuffer::HugePage;
 
-    std::vector<LargeBuffer> chunks_;
+    std::vector<core::LargeBuffer> chunks_;
     std::vector<const char*> rows_;
     char* chunk_ = nullptr;
     std::size_t chunkSize_ = 0;

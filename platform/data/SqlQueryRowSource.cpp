@@ -10,6 +10,8 @@
 #include <QTime>
 #include <limits>
 
+using namespace quelvar::core;
+
 namespace quelvar::data {
 
 namespace {

@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 #include <utility>
 
+using namespace quelvar::core;
+
 namespace quelvar::data {
 
 namespace {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <limits>
 
+using namespace quelvar::core;
+
 namespace quelvar::data {
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QScopeGuard>
 #include <atomic>
 
+using namespace quelvar::core;
+
 namespace quelvar::data {
 
 namespace {

@@ -7,6 +7,8 @@
 #include "platform/data/SqliteRowSource.h"
 #include "platform/data/TSession.h"
 
+using namespace quelvar::core;
+
 namespace quelvar::data {
 
 QString TStrings::Text() const {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace quelvar::core;
+
 namespace {
 
 QString located(const QString& path, int line, const QString& what) {

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+using namespace quelvar::core;
+
 namespace {
 
 QString errorText(const QSqlError& error) {

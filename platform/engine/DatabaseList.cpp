@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+using namespace quelvar::core;
+
 namespace {
 
 // Copies as much of text as fits, NUL-ended when shorter than the field.

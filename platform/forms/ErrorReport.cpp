@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+using namespace quelvar::core;
+
 QString applicationTitle() {
     QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const qsizetype dot = name.indexOf(QLatin1Char('.'));

@@ -6,7 +6,9 @@
 #include "platform/spreadsheet/Registration.h"
 #include "platform/spreadsheet/Workbook.h"
 
-namespace spreadsheet {
+using namespace quelvar::automation;
+
+namespace quelvar::spreadsheet {
 
 using namespace Qt::StringLiterals;
 using ole::sameName;
@@ -75,4 +77,4 @@ OleVariant WorkbooksObject::invoke(DispatchKind kind, QStringView member, Dispat
     return OleVariant(app_->addWorkbook());
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

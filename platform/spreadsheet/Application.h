@@ -4,16 +4,16 @@
 
 #include <vector>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 class WorkbookObject;
 
 // The in-process spreadsheet application: Visible, Workbooks (Add, Count), ActiveWorkbook, Quit.
-class SpreadsheetApplication : public IDispatchObject,
+class SpreadsheetApplication : public automation::IDispatchObject,
                                public std::enable_shared_from_this<SpreadsheetApplication> {
 public:
     QString typeName() const override { return QStringLiteral("Application"); }
-    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+    automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
                       const QVariant& value) override;
 
     std::shared_ptr<WorkbookObject> addWorkbook();
@@ -32,15 +32,15 @@ private:
 };
 
 // The Workbooks collection of an application.
-class WorkbooksObject : public IDispatchObject {
+class WorkbooksObject : public automation::IDispatchObject {
 public:
     explicit WorkbooksObject(std::shared_ptr<SpreadsheetApplication> app) : app_(std::move(app)) {}
     QString typeName() const override { return QStringLiteral("Workbooks"); }
-    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+    automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
                       const QVariant& value) override;
 
 private:
     std::shared_ptr<SpreadsheetApplication> app_;
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -17,7 +17,9 @@
 #include <unistd.h>
 #include <utility>
 
-namespace spreadsheet {
+using namespace quelvar::core;
+
+namespace quelvar::spreadsheet {
 
 namespace {
 
@@ -327,4 +329,4 @@ void OutputFile::discardTemporary() {
     tempPath_.clear();
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -4,7 +4,7 @@
 #include <QIODevice>
 #include <QString>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // Where a saved workbook goes, decided in one place for both formats, the window and the command line:
 // - a regular file or a new name: written beside it under a temporary name and renamed into place only once
@@ -76,4 +76,4 @@ private:
     bool committed_ = false;
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

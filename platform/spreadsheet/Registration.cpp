@@ -3,7 +3,13 @@
 #include "platform/automation/OleRegistry.h"
 #include "platform/spreadsheet/Application.h"
 
+namespace quelvar::spreadsheet {
+
+using namespace quelvar::automation;
+
 void registerSpreadsheetApplication() {
     registerOleClass(SpreadsheetProgId,
-                     [] { return std::make_shared<spreadsheet::SpreadsheetApplication>(); });
+                     [] { return std::make_shared<SpreadsheetApplication>(); });
 }
+
+} // namespace quelvar::spreadsheet

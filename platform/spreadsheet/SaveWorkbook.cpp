@@ -1,12 +1,15 @@
+#include "platform/spreadsheet/SaveWorkbook.h"
+
 #include "platform/automation/OleError.h"
 #include "platform/spreadsheet/OutputFile.h"
-#include "platform/spreadsheet/Workbook.h"
 #include "platform/spreadsheet/xls/XlsWriter.h"
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
 
 #include <QDir>
 
-namespace spreadsheet {
+using namespace quelvar::automation;
+
+namespace quelvar::spreadsheet {
 
 namespace {
 
@@ -33,4 +36,4 @@ void saveWorkbookAs(const WorkbookData& book, const QString& fileName) {
         save(book, fileName, OutputFile::Access::Seekable, writeXlsWorkbook);
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

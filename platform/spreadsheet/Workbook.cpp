@@ -3,8 +3,11 @@
 #include "platform/automation/MemberTable.h"
 #include "platform/automation/OleError.h"
 #include "platform/spreadsheet/Application.h"
+#include "platform/spreadsheet/SaveWorkbook.h"
 
-namespace spreadsheet {
+using namespace quelvar::automation;
+
+namespace quelvar::spreadsheet {
 
 using namespace Qt::StringLiterals;
 using ole::sameName;
@@ -71,4 +74,4 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
     ole::throwUnknownMember(*this, member);
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

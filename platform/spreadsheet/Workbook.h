@@ -5,17 +5,17 @@
 
 #include <vector>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 class SpreadsheetApplication;
 
 // A workbook: ActiveSheet, Worksheets(index), SaveAs(file), Saved, Close, Name.
-class WorkbookObject : public IDispatchObject, public std::enable_shared_from_this<WorkbookObject> {
+class WorkbookObject : public automation::IDispatchObject, public std::enable_shared_from_this<WorkbookObject> {
 public:
     WorkbookObject(std::weak_ptr<SpreadsheetApplication> app, QString name);
 
     QString typeName() const override { return QStringLiteral("Workbook"); }
-    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+    automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
                       const QVariant& value) override;
 
     // Frees the data and disconnects every object that refers to it.
@@ -29,9 +29,4 @@ private:
     std::vector<std::shared_ptr<WorksheetObject>> sheets_;
 };
 
-// Saves the workbook under fileName: .xlsx when the name ends so, else .xls; "-" is standard output.
-// OutputFile decides how the name is written, so a failure leaves any earlier file as it was. Throws
-// EOleError with the reason.
-void saveWorkbookAs(const WorkbookData& book, const QString& fileName);
-
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // A workbook's data and the flags its automation objects share; ranges and sheets keep it alive.
 struct WorkbookState {
@@ -17,10 +17,10 @@ using WorkbookStatePtr = std::shared_ptr<WorkbookState>;
 
 [[noreturn]] void throwClosed(QStringView member);
 
-// Throws EOleError when the workbook was closed.
+// Throws automation::EOleError when the workbook was closed.
 inline void requireOpen(const WorkbookState& state, QStringView member) {
     if (state.closed) [[unlikely]]
         throwClosed(member);
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -9,7 +9,9 @@
 #include <memory>
 #include <utility>
 
-namespace spreadsheet {
+using namespace quelvar::automation;
+
+namespace quelvar::spreadsheet {
 
 using namespace Qt::StringLiterals;
 using ole::sameName;
@@ -57,11 +59,6 @@ private:
 };
 
 } // namespace
-
-void throwClosed(QStringView member) {
-    throw EOleError(
-        QStringLiteral("Object disconnected: the workbook was closed (calling \"%1\")").arg(member));
-}
 
 OleVariant WorksheetObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
                                    const QVariant& value) {
@@ -164,4 +161,4 @@ OleVariant ColumnsObject::invoke(DispatchKind kind, QStringView member, Dispatch
     return {};
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -4,35 +4,35 @@
 #include "platform/spreadsheet/WorkbookState.h"
 #include "platform/spreadsheet/model/CellName.h"
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // A sheet: Name, PageSetup, Range(name), Columns.
-class WorksheetObject : public IDispatchObject, public std::enable_shared_from_this<WorksheetObject> {
+class WorksheetObject : public automation::IDispatchObject, public std::enable_shared_from_this<WorksheetObject> {
 public:
     WorksheetObject(WorkbookStatePtr state, SheetData* sheet) : state_(std::move(state)), sheet_(sheet) {}
 
     QString typeName() const override { return QStringLiteral("Worksheet"); }
-    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+    automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
                       const QVariant& value) override;
 
     SheetData& sheet() const { return *sheet_; }
     WorkbookState& state() const { return *state_; }
 
 private:
-    OleVariant range(QStringView member, DispatchArgs args);
+    automation::OleVariant range(QStringView member, automation::DispatchArgs args);
 
     WorkbookStatePtr state_;
     SheetData* sheet_;
 };
 
 // One cell: Value.
-class RangeObject : public IDispatchObject {
+class RangeObject : public automation::IDispatchObject {
 public:
     RangeObject(WorkbookStatePtr state, SheetData* sheet, CellAddress at)
         : state_(std::move(state)), sheet_(sheet), at_(at) {}
 
     QString typeName() const override { return QStringLiteral("Range"); }
-    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+    automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
                       const QVariant& value) override;
 
 private:
@@ -44,11 +44,11 @@ private:
 };
 
 // The sheet's page set-up: Orientation (1 portrait, 2 landscape).
-class PageSetupObject : public IDispatchObject {
+class PageSetupObject : public automation::IDispatchObject {
 public:
     explicit PageSetupObject(std::shared_ptr<WorksheetObject> sheet) : sheet_(std::move(sheet)) {}
     QString typeName() const override { return QStringLiteral("PageSetup"); }
-    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+    automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
                       const QVariant& value) override;
 
 private:
@@ -56,15 +56,15 @@ private:
 };
 
 // All columns of the sheet: AutoFit.
-class ColumnsObject : public IDispatchObject {
+class ColumnsObject : public automation::IDispatchObject {
 public:
     explicit ColumnsObject(std::shared_ptr<WorksheetObject> sheet) : sheet_(std::move(sheet)) {}
     QString typeName() const override { return QStringLiteral("Columns"); }
-    OleVariant invoke(DispatchKind kind, QStringView member, DispatchArgs args,
+    automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
                       const QVariant& value) override;
 
 private:
     std::shared_ptr<WorksheetObject> sheet_;
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -12,6 +12,9 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 
+using namespace quelvar::exporter;
+using namespace quelvar::spreadsheet;
+
 namespace {
 
 // Watches for the progress window: whether it appeared, and every value its bar took.

@@ -10,6 +10,7 @@
 #include <memory>
 
 using namespace quelvar::cli;
+using namespace quelvar::spreadsheet;
 
 namespace {
 

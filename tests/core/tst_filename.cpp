@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace quelvar::core;
+
 class TestFileName : public QObject {
     Q_OBJECT
 

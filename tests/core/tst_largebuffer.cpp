@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace quelvar::core;
+
 namespace {
 bool allZero(const LargeBuffer& b) {
     const auto* p = static_cast<const unsigned char*>(b.data());

@@ -15,7 +15,7 @@ using namespace quelvar::data;
 template <class F> QString errorOf(F&& f) {
     try {
         f();
-    } catch (const EDatabaseError& e) {
+    } catch (const quelvar::core::EDatabaseError& e) {
         return e.message();
     }
     return QStringLiteral("(no error)");

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace quelvar::core;
+
 namespace {
 const char* const Shop = "CREATE TABLE p (id INTEGER, nome VARCHAR(20), preco NUMERIC(10,2));"
                          "INSERT INTO p VALUES (1, 'Café', 12.5), (2, 'Chá', 3);";

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace quelvar::core;
+
 Q_DECLARE_METATYPE(TFieldType)
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace quelvar::core;
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes) {

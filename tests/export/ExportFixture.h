@@ -15,7 +15,11 @@
 #include <QTest>
 #include <memory>
 
+using namespace quelvar::automation;
+using namespace quelvar::core;
 using namespace quelvar::data;
+using namespace quelvar::exporter;
+using namespace quelvar::spreadsheet;
 
 // The program's export chain over a real SQLite file, with a grid's columns and no grid on screen.
 struct ExportFixture {

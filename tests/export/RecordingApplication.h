@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <memory>
 
+using namespace quelvar::automation;
+
 // An automation server that answers every member by handing out further recorders and writes down each
 // call, so a test can compare the exact conversation with the spreadsheet application.
 class RecordingObject : public IDispatchObject, public std::enable_shared_from_this<RecordingObject> {

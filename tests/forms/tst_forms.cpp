@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QTest>
 
+using namespace quelvar::core;
+
 // What a modal box showed, read by the hook instead of a user.
 struct Shown {
     QString caption;

@@ -13,6 +13,8 @@
 #include <charconv>
 #include <cmath>
 
+using namespace quelvar::spreadsheet;
+
 namespace {
 
 QString stateFile(const char* name) {

@@ -14,7 +14,8 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-using namespace spreadsheet;
+using namespace quelvar::automation;
+using namespace quelvar::spreadsheet;
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
-using namespace spreadsheet;
+using namespace quelvar::spreadsheet;
 
-Q_DECLARE_METATYPE(spreadsheet::CellKind)
+Q_DECLARE_METATYPE(quelvar::spreadsheet::CellKind)
 
 class TestSheetModel : public QObject {
     Q_OBJECT

@@ -12,6 +12,8 @@
 #include <string>
 
 using namespace Qt::StringLiterals;
+using namespace quelvar::automation;
+using namespace quelvar::spreadsheet;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using namespace spreadsheet;
+using namespace quelvar::spreadsheet;
 
 namespace {
 

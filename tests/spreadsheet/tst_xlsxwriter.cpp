@@ -14,7 +14,7 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
-using namespace spreadsheet;
+using namespace quelvar::spreadsheet;
 
 namespace {
 

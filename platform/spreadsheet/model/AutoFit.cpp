@@ -6,7 +6,7 @@
 
 #include "platform/spreadsheet/model/CellName.h"
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 namespace {
 
@@ -99,4 +99,4 @@ void autoFitColumns(SheetData& sheet, const StringTable& strings) {
                 std::clamp(widths[col] + 1, DefaultColumnWidth, MaxColumnWidth);
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

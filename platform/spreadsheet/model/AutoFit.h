@@ -2,7 +2,7 @@
 
 #include "platform/spreadsheet/model/SheetData.h"
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // Width in characters that a cell's shown text takes: wide East Asian characters count twice.
 double shownWidth(const Cell& cell, const StringTable& strings);
@@ -14,4 +14,4 @@ void autoFitColumns(SheetData& sheet, const StringTable& strings);
 constexpr double DefaultColumnWidth = 8.43;
 constexpr double MaxColumnWidth = 255.0;
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // What a cell holds; dates and times are day serial numbers shown with a date format.
 enum class CellKind : std::uint8_t { Empty, Number, Bool, String, Date, DateTime, Time };
@@ -50,4 +50,4 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 12, "cells are kept compact");
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

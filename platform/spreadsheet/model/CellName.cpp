@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/model/CellName.h"
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 std::optional<CellAddress> parseCellName(QStringView name) noexcept {
     const char16_t* p = name.utf16();
@@ -55,4 +55,4 @@ bool columnBeyondLast(QStringView name) noexcept {
     return col > MaxColumns;
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // A cell address, counted from zero.
 struct CellAddress {
@@ -26,4 +26,4 @@ QString columnName(std::uint16_t col);
 bool columnBeyondLast(QStringView name) noexcept;
 QString cellName(CellAddress address);
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/model/CellStore.h"
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 namespace {
 std::uint64_t sideKey(std::uint32_t row, std::uint16_t col) {
@@ -116,4 +116,4 @@ void CellStore::forEachMerged(std::uint32_t first, std::uint32_t last, const Row
     }
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // The cells of one sheet. Cells written in row order, left to right, are appended; any other write finds
 // its cell in place or goes to a small sorted side table merged back when rows are read. A text cell may
@@ -98,4 +98,4 @@ private:
     mutable StringTable* numbering_ = nullptr; // the table still to write numbers into appended cells
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

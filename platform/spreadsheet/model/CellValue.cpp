@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 namespace {
 
@@ -192,4 +192,4 @@ QVariant fromCell(const Cell& cell, const StringTable& strings) {
     return QVariant();
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

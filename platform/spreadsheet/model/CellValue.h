@@ -5,7 +5,7 @@
 
 #include <QVariant>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // The longest text a cell holds, in UTF-16 code units.
 constexpr qsizetype MaxCellText = 32767;
@@ -22,4 +22,4 @@ QVariant fromCell(const Cell& cell, const StringTable& strings);
 bool dateSerial(QDate date, double& serial);
 QDate dateFromSerial(double serial);
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // An append-only array in fixed blocks: growing never copies, so peak memory stays at the data's size.
 // Blocks are whole huge pages.
@@ -14,7 +14,7 @@ template <class T> class ChunkedArray {
     static_assert(std::is_trivially_copyable_v<T>, "blocks are raw zeroed memory");
     static constexpr int shiftForHugePages() {
         int shift = 10;
-        while ((sizeof(T) << shift) % LargeBuffer::HugePage != 0)
+        while ((sizeof(T) << shift) % core::LargeBuffer::HugePage != 0)
             ++shift;
         return shift;
     }
@@ -46,8 +46,8 @@ private:
     void addChunk() { chunks_.emplace_back(ChunkSize * sizeof(T)); }
     T* chunk(std::size_t c) const { return static_cast<T*>(chunks_[c].data()); }
 
-    std::vector<LargeBuffer> chunks_;
+    std::vector<core::LargeBuffer> chunks_;
     std::size_t size_ = 0;
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

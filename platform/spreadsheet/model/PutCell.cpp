@@ -2,7 +2,7 @@
 
 #include "platform/spreadsheet/model/CellValue.h"
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 bool putCell(SheetData& sheet, StringTable& strings, CellAddress at, const QVariant& value, QString& error) {
     // The fast path of a bulk write: a text appended in filling order is copied now and numbered later, so
@@ -21,4 +21,4 @@ bool putCell(SheetData& sheet, StringTable& strings, CellAddress at, const QVari
     return true;
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 enum class PageOrientation { Portrait = 1, Landscape = 2 };
 
@@ -28,4 +28,4 @@ struct WorkbookData {
     StringTable strings;
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

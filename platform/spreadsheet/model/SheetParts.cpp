@@ -2,7 +2,7 @@
 
 #include <QSet>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::vector<SheetPart> planSheetParts(const WorkbookData& book, std::uint32_t ro
     return parts;
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // One sheet of a saved file: a run of a model sheet's rows, moved up by rowShift, optionally after a copy of
 // the model's first row (the header of a continuation sheet).
@@ -22,4 +22,4 @@ struct SheetPart {
 // the formats' 31 characters.
 std::vector<SheetPart> planSheetParts(const WorkbookData& book, std::uint32_t rowsPerSheet);
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

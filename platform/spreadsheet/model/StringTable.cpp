@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-namespace spreadsheet {
+using namespace quelvar::core;
+
+namespace quelvar::spreadsheet {
 
 namespace {
 constexpr std::size_t BlockSize = LargeBuffer::HugePage;
@@ -232,4 +234,4 @@ void StringTable::number(Batch& batch) {
     }
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

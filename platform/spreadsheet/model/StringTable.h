@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // The workbook's texts, each kept once and numbered in order of first use. Texts whose characters all fit in
 // one byte are kept in one byte per character.
@@ -67,9 +67,9 @@ private:
     std::uint64_t* slotData() const { return static_cast<std::uint64_t*>(slots_.data()); }
 
     ChunkedArray<Entry> entries_;
-    LargeBuffer slots_; // hash << 32 | entry index + 1; 0 is free
+    core::LargeBuffer slots_; // hash << 32 | entry index + 1; 0 is free
     std::size_t slotCount_ = 0;
-    std::vector<LargeBuffer> blocks_;
+    std::vector<core::LargeBuffer> blocks_;
     std::size_t blockUsed_ = 0;
     std::size_t blockBytes_ = 0;
     std::size_t storedBytes_ = 0;
@@ -78,4 +78,4 @@ private:
     std::vector<unsigned char> scratch_;
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

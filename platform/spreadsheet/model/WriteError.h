@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // What stops a writer: a failed write, or a workbook the format cannot hold. Carries the message for the
 // user; the writers catch it and hand the message back.
@@ -18,4 +18,4 @@ private:
     QString message_;
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

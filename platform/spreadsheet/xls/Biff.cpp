@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/xls/Biff.h"
 
-namespace spreadsheet::biff {
+namespace quelvar::spreadsheet::biff {
 
 bool fitsOneByte(QStringView text) {
     for (QChar c : text)
@@ -54,4 +54,4 @@ void eof(ByteSink& out) {
     header(out, rtEof, 0);
 }
 
-} // namespace spreadsheet::biff
+} // namespace quelvar::spreadsheet::biff

@@ -2,7 +2,7 @@
 
 #include "platform/spreadsheet/xls/ByteSink.h"
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // Record numbers of the BIFF8 workbook stream and the small pieces every record module shares.
 namespace biff {
@@ -73,4 +73,4 @@ void eof(ByteSink& out);
 
 } // namespace biff
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

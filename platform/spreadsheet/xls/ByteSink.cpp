@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/xls/ByteSink.h"
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 void ByteSink::zeros(std::size_t n) {
     static const char zero[512] = {};
@@ -40,4 +40,4 @@ void ByteSink::patch(std::uint64_t at, const void* data, std::size_t n) {
     seekTo(position_);
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

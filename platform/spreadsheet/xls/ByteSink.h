@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // The shared low-level emitter: little-endian values into a buffered device. Positions count from where
 // the device stood when the sink was made, so a stream written after a file header has its own offsets.
@@ -78,4 +78,4 @@ private:
     char buffer_[Capacity];
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

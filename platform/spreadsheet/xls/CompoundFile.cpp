@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/xls/CompoundFile.h"
 
-namespace spreadsheet::cfb {
+namespace quelvar::spreadsheet::cfb {
 
 namespace {
 
@@ -112,4 +112,4 @@ void writeTail(ByteSink& out, const Layout& l) {
     }
 }
 
-} // namespace spreadsheet::cfb
+} // namespace quelvar::spreadsheet::cfb

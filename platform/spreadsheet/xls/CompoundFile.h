@@ -2,7 +2,7 @@
 
 #include "platform/spreadsheet/xls/ByteSink.h"
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // The compound file that holds one stream named "Workbook", written in one pass: the header, the stream's
 // sectors, then the directory, the allocation table and, for large streams, the extra DIFAT sectors.
@@ -31,4 +31,4 @@ void writeTail(ByteSink& out, const Layout& layout);
 
 } // namespace cfb
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

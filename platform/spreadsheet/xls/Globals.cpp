@@ -3,7 +3,7 @@
 #include "platform/spreadsheet/xls/Biff.h"
 #include "platform/spreadsheet/xls/SharedStrings.h"
 
-namespace spreadsheet::biff {
+namespace quelvar::spreadsheet::biff {
 
 namespace {
 
@@ -150,4 +150,4 @@ GlobalsPlaces workbookGlobals(ByteSink& out, const std::vector<QString>& sheetNa
     return places;
 }
 
-} // namespace spreadsheet::biff
+} // namespace quelvar::spreadsheet::biff

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace spreadsheet::biff {
+namespace quelvar::spreadsheet::biff {
 
 // Where the globals hold fields that are known only once the sheets are written.
 struct GlobalsPlaces {
@@ -18,4 +18,4 @@ struct GlobalsPlaces {
 GlobalsPlaces workbookGlobals(ByteSink& out, const std::vector<QString>& sheetNames, const StringTable& strings,
                               std::uint32_t stringRefs);
 
-} // namespace spreadsheet::biff
+} // namespace quelvar::spreadsheet::biff

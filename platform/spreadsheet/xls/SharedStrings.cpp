@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace spreadsheet::biff {
+namespace quelvar::spreadsheet::biff {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::uint64_t sharedStrings(ByteSink& out, const StringTable& strings, std::uint
     return totalAt;
 }
 
-} // namespace spreadsheet::biff
+} // namespace quelvar::spreadsheet::biff

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace spreadsheet::biff {
+namespace quelvar::spreadsheet::biff {
 
 namespace {
 
@@ -254,4 +254,4 @@ void worksheet(ByteSink& out, SheetPart& part) {
     out.patch(dimensionsAt, body, sizeof body);
 }
 
-} // namespace spreadsheet::biff
+} // namespace quelvar::spreadsheet::biff

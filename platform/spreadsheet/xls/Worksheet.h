@@ -3,7 +3,7 @@
 #include "platform/spreadsheet/model/SheetParts.h"
 #include "platform/spreadsheet/xls/ByteSink.h"
 
-namespace spreadsheet::biff {
+namespace quelvar::spreadsheet::biff {
 
 // The used area of a sheet, end-exclusive as DIMENSIONS keeps it.
 struct Dimensions {
@@ -21,4 +21,4 @@ struct SheetPart : spreadsheet::SheetPart {
 // string references.
 void worksheet(ByteSink& out, SheetPart& part);
 
-} // namespace spreadsheet::biff
+} // namespace quelvar::spreadsheet::biff

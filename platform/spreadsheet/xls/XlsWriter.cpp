@@ -5,7 +5,7 @@
 #include "platform/spreadsheet/xls/Globals.h"
 #include "platform/spreadsheet/xls/Worksheet.h"
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 namespace {
 
@@ -64,4 +64,4 @@ bool writeXlsWorkbook(const WorkbookData& book, QIODevice& device, QString* erro
     }
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -5,7 +5,9 @@
 
 #include <cstring>
 
-namespace spreadsheet {
+using namespace quelvar::core;
+
+namespace quelvar::spreadsheet {
 
 OutputStream::OutputStream(QIODevice& device)
     : device_(device), buffer_(std::make_unique_for_overwrite<char[]>(Capacity)) {}
@@ -56,4 +58,4 @@ void OutputStream::writeDevice(const char* data, std::size_t n) {
     }
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // Buffered, strictly sequential writes to a device, so a pipe serves as well as a file; counts the bytes
 // written, which the zip container needs for its offsets.
@@ -33,4 +33,4 @@ private:
     std::uint64_t position_ = 0;
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

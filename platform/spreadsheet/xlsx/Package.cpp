@@ -2,7 +2,7 @@
 
 #include "platform/spreadsheet/xlsx/XmlText.h"
 
-namespace spreadsheet::xlsx {
+namespace quelvar::spreadsheet::xlsx {
 
 namespace {
 
@@ -109,4 +109,4 @@ void styles(PartStream& out) {
         "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>");
 }
 
-} // namespace spreadsheet::xlsx
+} // namespace quelvar::spreadsheet::xlsx

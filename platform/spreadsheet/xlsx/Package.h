@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // The package's small fixed parts: content types, relationships, the workbook and its styles.
 namespace xlsx {
@@ -25,4 +25,4 @@ std::string sheetPartName(std::size_t n);
 
 } // namespace xlsx
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 namespace {
 
@@ -121,4 +121,4 @@ void ParallelDeflate::run() {
     }
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

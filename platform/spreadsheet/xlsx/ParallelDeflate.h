@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // Raw deflate spread over worker threads the way pigz does it: the data is cut into chunks, each chunk
 // compressed on its own and ended by a sync flush (the last one by the final block), so the compressed chunks
@@ -53,4 +53,4 @@ private:
     std::vector<std::thread> workers_;
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 namespace {
 // Chunks out at once: enough to keep every worker busy while the finished ones are written.
@@ -62,4 +62,4 @@ void PartStream::finish() {
     zip_.endEntry(crc_, compressed_, uncompressed_);
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

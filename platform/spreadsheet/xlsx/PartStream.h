@@ -6,7 +6,7 @@
 #include <deque>
 #include <string_view>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // One part of the package: its text is written into chunk buffers, deflated on the pool and put into the
 // zip entry in order as each chunk comes back. Memory stays at a few chunks however long the part is.
@@ -47,4 +47,4 @@ private:
     std::uint64_t compressed_ = 0, uncompressed_ = 0;
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace spreadsheet::xlsx {
+namespace quelvar::spreadsheet::xlsx {
 
 namespace {
 constexpr std::size_t ItemBytes = 64; // <si><r><t xml:space="preserve"></t></r></si>
@@ -52,4 +52,4 @@ void sharedStrings(PartStream& out, const StringTable& strings) {
     out.append("</sst>");
 }
 
-} // namespace spreadsheet::xlsx
+} // namespace quelvar::spreadsheet::xlsx

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace spreadsheet::xlsx {
+namespace quelvar::spreadsheet::xlsx {
 
 namespace {
 
@@ -175,4 +175,4 @@ void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent
     out.append("</worksheet>");
 }
 
-} // namespace spreadsheet::xlsx
+} // namespace quelvar::spreadsheet::xlsx

@@ -3,7 +3,7 @@
 #include "platform/spreadsheet/model/SheetParts.h"
 #include "platform/spreadsheet/xlsx/PartStream.h"
 
-namespace spreadsheet::xlsx {
+namespace quelvar::spreadsheet::xlsx {
 
 constexpr std::uint32_t MaxSheetRows = 1048576;
 constexpr std::uint16_t MaxSheetColumns = 16384;
@@ -21,4 +21,4 @@ struct SheetExtent {
 SheetExtent measure(const SheetPart& part);
 void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent);
 
-} // namespace spreadsheet::xlsx
+} // namespace quelvar::spreadsheet::xlsx

@@ -9,7 +9,7 @@
 
 #include <thread>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 namespace {
 
@@ -75,4 +75,4 @@ bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* err
     }
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

@@ -4,7 +4,7 @@
 
 #include <QIODevice>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // Writes the workbook as an Office Open XML .xlsx package to the device, strictly front to back (a pipe
 // will do). A sheet longer than the format's 1,048,576 rows goes on in sheets "Name (2)", "Name (3)"...,
@@ -19,4 +19,4 @@ struct XlsxOptions {
 };
 bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& out, QString* error, const XlsxOptions& options);
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

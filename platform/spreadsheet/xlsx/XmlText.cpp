@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace spreadsheet::xml {
+namespace quelvar::spreadsheet::xml {
 
 namespace {
 
@@ -185,4 +185,4 @@ bool needsPreserve(const StringTable& strings, std::uint32_t index) {
     return isSpace(s[0]) || isSpace(s[n - 1]);
 }
 
-} // namespace spreadsheet::xml
+} // namespace quelvar::spreadsheet::xml

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // Writers of XML text straight into a buffer; each returns where it stopped. Numbers go out locale-free.
 namespace xml {
@@ -33,4 +33,4 @@ bool needsPreserve(const StringTable& strings, std::uint32_t index);
 
 } // namespace xml
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

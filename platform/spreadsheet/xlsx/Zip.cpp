@@ -2,7 +2,7 @@
 
 #include "platform/spreadsheet/model/WriteError.h"
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 namespace {
 
@@ -144,4 +144,4 @@ void ZipWriter::finish() {
     out_.flush();
 }
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet

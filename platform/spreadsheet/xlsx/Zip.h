@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace spreadsheet {
+namespace quelvar::spreadsheet {
 
 // The zip container, written front to back: each entry's local header, its deflated data and a data
 // descriptor, then the central directory. ZIP64 records go in wherever a size or an offset needs them.
@@ -36,4 +36,4 @@ private:
     std::vector<Entry> entries_;
 };
 
-} // namespace spreadsheet
+} // namespace quelvar::spreadsheet
