@@ -1,4 +1,4 @@
-#include "TestDatabase.h"
+#include "tests/data/TestDatabase.h"
 
 #include "platform/controls/TDBGrid.h"
 #include "platform/data/TDataSource.h"
