@@ -16,50 +16,6 @@ namespace quelvar::spreadsheet {
 using namespace Qt::StringLiterals;
 using ole::sameName;
 
-namespace {
-
-// Memory for Range objects, kept for reuse by the thread that let go of it: a sheet filled cell by cell
-// makes one Range per cell, and the general allocator costs more than the rest of the look-up. Only the
-// memory is reused; every look-up constructs a new object.
-template <class T> class RecyclingAllocator {
-public:
-    using value_type = T;
-    RecyclingAllocator() = default;
-    template <class U> RecyclingAllocator(const RecyclingAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t n) {
-        if (n == 1 && kept_.first) {
-            --kept_.count;
-            return reinterpret_cast<T*>(std::exchange(kept_.first, kept_.first->next));
-        }
-        return std::allocator<T>().allocate(n);
-    }
-    void deallocate(T* p, std::size_t n) noexcept {
-        if (n != 1 || kept_.count == Keep) return std::allocator<T>().deallocate(p, n);
-        kept_.first = ::new (static_cast<void*>(p)) Free{kept_.first};
-        ++kept_.count;
-    }
-    bool operator==(const RecyclingAllocator&) const = default;
-
-private:
-    static_assert(sizeof(T) >= sizeof(void*) && alignof(T) >= alignof(void*));
-    struct Free {
-        Free* next;
-    };
-    struct List {
-        ~List() {
-            while (first)
-                std::allocator<T>().deallocate(reinterpret_cast<T*>(std::exchange(first, first->next)), 1);
-        }
-        Free* first = nullptr;
-        int count = 0;
-    };
-    static constexpr int Keep = 64;
-    static inline thread_local List kept_;
-};
-
-} // namespace
-
 OleVariant WorksheetObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
                                    const QVariant& value) {
     if (sameName(member, "Range"_L1)) {
@@ -111,8 +67,12 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
                             .arg(name)
                             .arg(MaxRows));
     }
-    return OleVariant(
-        std::allocate_shared<RangeObject>(RecyclingAllocator<RangeObject>(), state_, sheet_, *at));
+    // The one fast path of a sheet filled cell by cell: once its caller has let go of the last Range, that
+    // Range is pointed at the next cell instead of a new one made and freed for every cell (a fifth of the
+    // fill). A Range anyone still holds is never moved.
+    if (!spare_ || spare_.use_count() != 1) spare_ = std::make_shared<RangeObject>(state_, sheet_, *at);
+    else spare_->moveTo(*at);
+    return OleVariant(spare_);
 }
 
 void RangeObject::badValue(const QString& why) const {

@@ -7,6 +7,8 @@
 namespace quelvar::spreadsheet {
 
 // A sheet: Name, PageSetup, Range(name), Columns.
+class RangeObject;
+
 class WorksheetObject : public automation::IDispatchObject, public std::enable_shared_from_this<WorksheetObject> {
 public:
     WorksheetObject(WorkbookStatePtr state, SheetData* sheet) : state_(std::move(state)), sheet_(sheet) {}
@@ -23,6 +25,7 @@ private:
 
     WorkbookStatePtr state_;
     SheetData* sheet_;
+    std::shared_ptr<RangeObject> spare_;
 };
 
 // One cell: Value.
@@ -30,6 +33,8 @@ class RangeObject : public automation::IDispatchObject {
 public:
     RangeObject(WorkbookStatePtr state, SheetData* sheet, CellAddress at)
         : state_(std::move(state)), sheet_(sheet), at_(at) {}
+    // Points the Range at another cell of its sheet; only for the sheet's own spare (WorksheetObject::range).
+    void moveTo(CellAddress at) { at_ = at; }
 
     QString typeName() const override { return QStringLiteral("Range"); }
     automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
