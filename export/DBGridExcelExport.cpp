@@ -115,9 +115,10 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
         dataSet->First();
         quint32 row = 1;
         quint32 count = 0;
-        // One text rewritten for every cell: the look-up's argument shares it only for the call, so a cell's
-        // name costs no allocation.
-        QString cellName;
+        // One argument list for every look-up, its cell name rewritten in place through QVariant::data(): a
+        // name costs no allocation, and no variant made and dropped per cell (two atomic reference counts).
+        QVariantList rangeArgs{QString()};
+        QString& cellName = *static_cast<QString*>(rangeArgs.first().data());
         cellName.reserve(16);
         while (!dataSet->Eof()) {
             ++row;
@@ -126,7 +127,7 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
             for (const TRecordColumn& entry : columns) {
                 if (entry.Exportable) {
                     setCellName(cellName, letters[column], rowText);
-                    const OleVariant cell = sheet.get(u"Range", {QVariant(cellName)});
+                    const OleVariant cell = sheet.get(u"Range", rangeArgs);
                     try {
                         cell.put(u"Value", ReadFieldValue(entry.Field));
                     } catch (...) {

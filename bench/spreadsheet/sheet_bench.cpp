@@ -92,7 +92,10 @@ int main(int argc, char** argv) {
             sheet.get(u"Range", {letters[c] + QLatin1Char('1')})
                 .put(u"Value", QString::fromUtf8(sqlite3_column_name(st, c)));
         QVariant values[256];
-        QString name;
+        // One argument list for every look-up, its name rewritten in place through QVariant::data(): a new
+        // variant per cell costs two atomic reference counts on the name.
+        QVariantList rangeArgs{QString()};
+        QString& name = *static_cast<QString*>(rangeArgs.first().data());
         name.reserve(16);
         for (int row = 2;; ++row) {
             const auto t0 = Clock::now();
@@ -102,11 +105,11 @@ int main(int argc, char** argv) {
             const auto t1 = Clock::now();
             const QString number = QString::number(row);
             for (int c = 0; c < columns; ++c) {
-                // One name rewritten for every cell, as the exporter does.
+                // The name rewritten for every cell, as the exporter does.
                 name.resize(letters[c].size() + number.size());
                 std::copy(letters[c].cbegin(), letters[c].cend(), name.begin());
                 std::copy(number.cbegin(), number.cend(), name.begin() + letters[c].size());
-                sheet.get(u"Range", {QVariant(name)}).put(u"Value", values[c]);
+                sheet.get(u"Range", rangeArgs).put(u"Value", values[c]);
             }
             cells += columns;
             const auto t2 = Clock::now();

@@ -122,6 +122,13 @@ private slots:
         QVERIFY2(toCell(value, strings, cell, error), qPrintable(error));
         QCOMPARE(cell.kind, kind);
         QCOMPARE(fromCell(cell, strings), stored);
+
+        // The same value written as a sheet is filled, where texts take a path of their own.
+        SheetData sheet;
+        QVERIFY2(putCell(sheet, strings, CellAddress{0, 0}, value, error), qPrintable(error));
+        const Cell* put = sheet.cells.find(0, 0);
+        QCOMPARE(put ? put->kind : CellKind::Empty, kind);
+        if (put) QCOMPARE(fromCell(*put, strings), stored);
     }
 
     void valuesWithoutCellForm_data() {

@@ -7,7 +7,8 @@ namespace quelvar::spreadsheet {
 bool putCell(SheetData& sheet, StringTable& strings, CellAddress at, const QVariant& value, QString& error) {
     // The fast path of a bulk write: a text appended in filling order is copied now and numbered later, so
     // the write never waits on the table's look-up.
-    if (value.typeId() == QMetaType::QString && sheet.cells.appendsAt(at.row, at.col) && !value.isNull()) {
+    // A typed null text holds an empty one, so the empty-text test below sends it the general way.
+    if (value.typeId() == QMetaType::QString && sheet.cells.appendsAt(at.row, at.col)) {
         const QString& text = *static_cast<const QString*>(value.constData());
         if (!text.isEmpty() && text.size() <= MaxCellText) {
             sheet.cells.appendText(at.row, at.col, text, strings);
