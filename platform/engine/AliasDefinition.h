@@ -6,7 +6,7 @@
 // One alias of the engine's alias file.
 struct AliasDefinition {
     QString name;
-    QString driverType;  // "STANDARD", "POSTGRESQL"
+    QString driverType;  // "STANDARD", "POSTGRESQL", "INTRBASE", "MYSQL", "ODBC"
     QString description;
     QString physicalPath;                // STANDARD: absolute path of the database file
     QMap<QString, QString> parameters;   // every key of the section, upper case

@@ -20,6 +20,16 @@ QString located(const QString& path, int line, const QString& what) {
     throw EDatabaseError(located(path, line, what));
 }
 
+// ODBC names the password PWD or PASSWORD; either kept in the file would sit there in plain text.
+bool connectionStringHoldsPassword(const QString& connection) {
+    for (const QString& part : connection.split(QLatin1Char(';'))) {
+        const QString key = part.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
+        if (part.contains(QLatin1Char('=')) && (key == QLatin1String("PWD") || key == QLatin1String("PASSWORD")))
+            return true;
+    }
+    return false;
+}
+
 struct Section {
     AliasDefinition alias;
     int line = 0;
@@ -50,6 +60,15 @@ void finish(const QString& path, const QString& folder, Section& section, QList<
         a.physicalPath = QDir::cleanPath(QDir(folder).absoluteFilePath(p));
     } else {
         a.physicalPath = a.parameter(QStringLiteral("SERVER NAME"));
+    }
+    if (a.driverType == QLatin1String(DriverOdbc)) {
+        const QString connection = a.parameter(QStringLiteral("CONNECTION STRING"));
+        if (a.parameter(QStringLiteral("ODBC DSN")).isEmpty() && connection.isEmpty())
+            setAside(path, section, section.line,
+                     QStringLiteral("o alias '%1' não tem a chave ODBC DSN nem CONNECTION STRING").arg(a.name));
+        else if (connectionStringHoldsPassword(connection))
+            setAside(path, section, section.line,
+                     QStringLiteral("senhas não são guardadas no arquivo de aliases (PWD na CONNECTION STRING)"));
     }
     if (section.problem)
         problems.append(*section.problem);

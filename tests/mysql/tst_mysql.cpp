@@ -1,0 +1,164 @@
+#include "tests/app/ServerWindow.h"
+#include "tests/cli/CliProcess.h"
+
+#include "platform/data/TField.h"
+#include "platform/spreadsheet/Registration.h"
+
+namespace {
+
+QString stateFile(const char* name) { return fixtureFile(QStringLiteral(QUELVAR_MARIADB_STATE), name); }
+
+QString serverAliases() { return stateFile("aliases.ini") + QStringLiteral("\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n"); }
+
+// The table of every type as the server's own client library gives it.
+const QList<ColumnCase>& nativeCases() {
+    static const QList<ColumnCase> cases{
+        {"id", ftInteger, {"int:1", "int:2", "int:3"}},
+        {"minimo", ftSmallint, {"int:127", "int:-128", "null"}},
+        {"pequeno", ftSmallint, {"int:32767", "int:-32768", "null"}},
+        {"medio", ftInteger, {"int:8388607", "int:-8388608", "null"}},
+        {"inteiro", ftInteger, {"int:2147483647", "int:-2147483648", "null"}},
+        {"grande", ftLargeint, {"int:9223372036854775807", "int:-9223372036854775808", "null"}},
+        {"semsinal", ftLargeint, {"text:18446744073709551615", "int:0", "null"}},
+        {"decimal_", ftBCD, {"text:123456789012345678901234567.891", "double:-0.001", "null"}},
+        {"dinheiro", ftBCD, {"double:1234.56", "double:-0.01", "null"}},
+        {"real4", ftFloat, {"double:1.1", "double:-3.25", "null"}},
+        {"real8", ftFloat, {"double:1.7976931348623157e+308", "double:5e-324", "null"}},
+        {"logico", ftSmallint, {"int:1", "int:0", "null"}},
+        {"bits", ftLargeint, {"int:4095", "int:0", "null"}},
+        {"dia", ftDate, {"date:2999-12-31", "date:1000-01-01", "null"}},
+        {"hora", ftTime, {"text:838:59:59.000", "text:-01:02:03.500", "null"}},
+        {"momento", ftDateTime, {"datetime:2999-12-31T23:59:59.999", "datetime:2024-03-15T13:45:30.500", "null"}},
+        {"ano", ftSmallint, {"int:2155", "int:1901", "null"}},
+        {"variavel", ftString, {"text:São Paulo", "text:", "null"}},
+        {"fixo", ftFixedChar, {"text:abc", "text:", "null"}},
+        {"texto", ftMemo, {"text:Ação à vista", "text:", "null"}},
+        {"binario", ftBlob, {"blob:00ff10", "blob:", "null"}},
+        {"escolha", ftFixedChar, {"text:não", "text:sim", "null"}},
+    };
+    return cases;
+}
+
+} // namespace
+
+class TestMySql : public QObject {
+    Q_OBJECT
+
+    QString password_;
+
+    void connect(Window& w, const QString& alias) {
+        w.modals.thenAnswer(logIn(password_));
+        w.connectTo(alias);
+    }
+
+private slots:
+    void initTestCase() {
+        registerSpreadsheetApplication();
+        password_ = stateFile("password");
+        QVERIFY2(!password_.isEmpty(), "the MariaDB test server did not start");
+    }
+
+    void logins_data() {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("fragment"); // part of the server's or the login's message; empty: connects
+        for (const char* alias : {"MARIADB", "MARIADB_ODBC"}) {
+            QTest::addRow("%s cancelled", alias) << alias << true << "" << "Não é possível conectar";
+            QTest::addRow("%s wrong password", alias) << alias << false << "senha-errada-123" << "quelvar_test";
+            QTest::addRow("%s right password", alias) << alias << false << "" << "";
+        }
+        QTest::newRow("unreachable port") << "DESLIGADO" << false << "qualquer-coisa-9" << "127.0.0.1";
+    }
+    void logins() {
+        QFETCH(QString, alias);
+        QFETCH(bool, cancel);
+        QFETCH(QString, password);
+        QFETCH(QString, fragment);
+        Window w(serverAliases());
+        QCOMPARE(w.form->AliasCombo->findText(alias), -1);
+        if (cancel) w.modals.thenAnswer([](QDialog&) { return int(QDialog::Rejected); });
+        else w.modals.thenAnswer(logIn(password.isEmpty() ? password_ : password));
+        w.connectTo(alias);
+        QCOMPARE(w.modals.boxes().first().caption, QStringLiteral("Database Login"));
+        if (fragment.isEmpty()) {
+            QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
+            QCOMPARE(w.form->Button1->text(), QStringLiteral("Desconectar"));
+            return;
+        }
+        QCOMPARE(w.modals.boxes().size(), 2);
+        const auto box = w.modals.boxes().last();
+        const QString prefix = QStringLiteral("Não foi Possivel Conectar ao Banco de Dados: ") + alias + QChar(13);
+        QVERIFY2(box.text.startsWith(prefix) && box.text.size() > prefix.size(), qPrintable(box.text));
+        QVERIFY2(box.text.contains(fragment), qPrintable(box.text));
+        if (!password.isEmpty()) QVERIFY2(!box.text.contains(password), "the password must never be shown");
+        QCOMPARE(w.form->Button1->text(), QStringLiteral("Conectar"));
+    }
+
+    // Shown in the grid, saved by the window as .xls and by the command line as .xlsx, both read back.
+    void everyTypeShownAndExported() {
+        Window w(serverAliases());
+        connect(w, QStringLiteral("MARIADB"));
+        const QString sql = QStringLiteral("SELECT * FROM tipos ORDER BY id");
+        w.run(sql, Qt::Key_F2);
+        QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
+        const QString wrong = differences(w.form->qryExecuta, nativeCases());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(w.cell(0, 13), QStringLiteral("31/12/2999"));
+
+        const QString xls = saveResults(w, QStringLiteral("tipos.xls"));
+        QVERIFY2(w.modals.boxes().size() == 2, qPrintable(w.modals.texts()));
+        const QString xlsx = w.aliases.path(QStringLiteral("tipos.xlsx"));
+        qputenv("QUELVAR_ALIASES", w.aliases.aliasFile().toUtf8());
+        const CliRun run = runCli({"--alias", "MARIADB", "--output", xlsx, "--sql", sql}, password_.toUtf8() + "\n");
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        const QString expect = writeExpectation(w.aliases.path(QStringLiteral("tipos.json")), nativeCases());
+        for (const QString& file : {xls, xlsx}) {
+            QString output;
+            // FreeXL's day count drifts by days in centuries to come; the other readers agree on them.
+            QVERIFY2(xlscheck(file, &output, {"--expect", expect, "--skip", "freexl"}) == 0,
+                     qPrintable(file + "\n" + output.mid(output.indexOf(QLatin1String("[expect]")), 3000)));
+        }
+    }
+
+    void updatesReachTheServer_data() {
+        QTest::addColumn<QString>("alias");
+        QTest::newRow("MYSQL") << "MARIADB";
+        QTest::newRow("ODBC") << "MARIADB_ODBC";
+    }
+    void updatesReachTheServer() {
+        QFETCH(QString, alias);
+        Window w(serverAliases());
+        connect(w, alias);
+        w.run(QStringLiteral("UPDATE tipos SET texto = 'mudou %1' WHERE id = 3").arg(alias), Qt::Key_F3);
+        QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
+        // Seen through the other alias, on a connection of its own.
+        Window other(serverAliases());
+        connect(other, alias == QLatin1String("MARIADB") ? QStringLiteral("MARIADB_ODBC") : QStringLiteral("MARIADB"));
+        other.run(QStringLiteral("SELECT texto FROM tipos WHERE id = 3"), Qt::Key_F2);
+        QCOMPARE(other.cell(0, 0), QStringLiteral("mudou ") + alias);
+        w.run(QStringLiteral("UPDATE tipos SET texto = NULL WHERE id = 3"), Qt::Key_F3);
+        QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
+    }
+
+    // Opening reads only what the grid shows; a result left half-read does not block the next statement.
+    void largeResultOpensAtOnce_data() { updatesReachTheServer_data(); }
+    void largeResultOpensAtOnce() {
+        QFETCH(QString, alias);
+        Window w(serverAliases());
+        connect(w, alias);
+        w.run(QStringLiteral("SELECT * FROM grande ORDER BY id"), Qt::Key_F2);
+        QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
+        QVERIFY2(w.form->qryExecuta->fetchedCount() < 10000,
+                 qPrintable(QString::number(w.form->qryExecuta->fetchedCount())));
+        w.run(QStringLiteral("SELECT count(*) FROM grande"), Qt::Key_F2);
+        QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
+        QCOMPARE(w.cell(0, 0), QStringLiteral("100000"));
+        w.run(QStringLiteral("SELECT * FROM grande ORDER BY id"), Qt::Key_F2);
+        QCOMPARE(w.form->qryExecuta->RecordCount(), 100000);
+        QCOMPARE(w.cell(0, 2), QStringLiteral("linha 1"));
+    }
+};
+
+QTEST_MAIN(TestMySql)
+#include "tst_mysql.moc"
