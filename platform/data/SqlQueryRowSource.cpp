@@ -212,6 +212,10 @@ SqlQueryRowSource::SqlQueryRowSource(QSqlQuery query) : query_(std::move(query))
         case Reading::PaddedChar:
             type = ftFixedChar;
             break;
+        case Reading::Plain:
+            // The driver widens a small integer to int: the column's own type says what it holds.
+            if (driver == QLatin1String("QIBaseDriver") && (field.typeID() & ~1) == FbShort) type = ftSmallint;
+            break;
         default:
             break;
         }

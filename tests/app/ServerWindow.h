@@ -130,3 +130,9 @@ inline QString writeExpectation(const QString& path, const QList<ColumnCase>& ca
     json.write(QJsonDocument(QJsonObject{{"Plan1", cells}}).toJson());
     return path;
 }
+
+// The part of the checker's output that says what went wrong.
+inline QString checkerReport(const QString& output) {
+    const qsizetype at = output.indexOf(QLatin1String("[expect]"));
+    return at < 0 ? output.right(800) : output.mid(at, 800);
+}

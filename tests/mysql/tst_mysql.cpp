@@ -117,7 +117,7 @@ private slots:
             QString output;
             // FreeXL's day count drifts by days in centuries to come; the other readers agree on them.
             QVERIFY2(xlscheck(file, &output, {"--expect", expect, "--skip", "freexl"}) == 0,
-                     qPrintable(file + "\n" + output.mid(output.indexOf(QLatin1String("[expect]")), 3000)));
+                     qPrintable(file + "\n" + checkerReport(output)));
         }
     }
 
