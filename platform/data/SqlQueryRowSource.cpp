@@ -120,6 +120,18 @@ void putValue(RowStore& store, const QVariant& value) {
     }
 }
 
+void putFloatText(RowStore& store, const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) return putValue(store, value);
+    const QByteArray text = value.toString().toLatin1();
+    putPgValue(store, PgValueKind::Float, text.constData(), text.size());
+}
+
+// The driver reads a TINYINT into an unsigned int whatever its sign: a negative one comes back wrapped.
+void putTinyInteger(RowStore& store, const QVariant& value) {
+    const qint64 number = value.toLongLong();
+    store.putInt(number > 255 ? number - (qint64(1) << 32) : number);
+}
+
 void putExactDecimal(RowStore& store, const QVariant& value) {
     if (value.typeId() != QMetaType::QString) return putValue(store, value);
     const QByteArray text = value.toString().toLatin1();
@@ -159,8 +171,25 @@ void putPaddedChar(RowStore& store, const QVariant& value, int characters) {
 
 // Firebird's type numbers, their lowest bit saying whether NULL is allowed.
 enum : int { FbText = 452, FbFloat = 482, FbLong = 496, FbShort = 500, FbBlob = 520, FbInt64 = 580 };
-// ODBC's numbers for exact decimals.
-enum : int { OdbcNumeric = 2, OdbcDecimal = 3 };
+// ODBC's type numbers.
+enum : int {
+    OdbcChar = 1, OdbcNumeric = 2, OdbcDecimal = 3, OdbcFloat = 6, OdbcReal = 7, OdbcDouble = 8,
+    OdbcLongText = -1, OdbcTinyint = -6, OdbcWideChar = -8, OdbcWideLongText = -10
+};
+
+// Fixed and long texts, which the driver reads as any other string.
+TFieldType odbcTextType(int odbcType, TFieldType readAs) {
+    switch (odbcType) {
+    case OdbcChar:
+    case OdbcWideChar:
+        return ftFixedChar;
+    case OdbcLongText:
+    case OdbcWideLongText:
+        return ftMemo;
+    default:
+        return readAs;
+    }
+}
 
 SqlQueryRowSource::Reading readingOf(const QString& driver, const QSqlField& field, int& scale) {
     using Reading = SqlQueryRowSource::Reading;
@@ -178,7 +207,18 @@ SqlQueryRowSource::Reading readingOf(const QString& driver, const QSqlField& fie
             return Reading::PaddedChar;
         }
     } else if (driver == QLatin1String("QODBCDriver")) {
-        if (field.typeID() == OdbcNumeric || field.typeID() == OdbcDecimal) return Reading::ExactDecimal;
+        switch (field.typeID()) {
+        case OdbcNumeric:
+        case OdbcDecimal:
+            return Reading::ExactDecimal;
+        // Asked for exact decimals, the driver hands every floating column over as its text too.
+        case OdbcFloat:
+        case OdbcReal:
+        case OdbcDouble:
+            return Reading::FloatText;
+        case OdbcTinyint:
+            return Reading::TinyInteger;
+        }
     }
     return Reading::Plain;
 }
@@ -212,9 +252,16 @@ SqlQueryRowSource::SqlQueryRowSource(QSqlQuery query) : query_(std::move(query))
         case Reading::PaddedChar:
             type = ftFixedChar;
             break;
+        case Reading::FloatText:
+            type = ftFloat;
+            break;
+        case Reading::TinyInteger:
+            type = ftSmallint;
+            break;
         case Reading::Plain:
             // The driver widens a small integer to int: the column's own type says what it holds.
             if (driver == QLatin1String("QIBaseDriver") && (field.typeID() & ~1) == FbShort) type = ftSmallint;
+            if (driver == QLatin1String("QODBCDriver")) type = odbcTextType(field.typeID(), type);
             break;
         default:
             break;
@@ -254,6 +301,12 @@ bool SqlQueryRowSource::fetch(RowStore& store) {
             break;
         case Reading::PaddedChar:
             putPaddedChar(store, value, column.scale);
+            break;
+        case Reading::FloatText:
+            putFloatText(store, value);
+            break;
+        case Reading::TinyInteger:
+            putTinyInteger(store, value);
             break;
         case Reading::Plain:
             break;

@@ -17,7 +17,9 @@ public:
     explicit SqlQueryRowSource(QSqlQuery query);
 
     // How a column's values are read beyond their QVariant.
-    enum class Reading : std::uint8_t { Plain, ExactDecimal, ScaledInteger, SinglePrecision, TextBlob, PaddedChar };
+    enum class Reading : std::uint8_t {
+        Plain, ExactDecimal, ScaledInteger, SinglePrecision, TextBlob, PaddedChar, FloatText, TinyInteger
+    };
 
     QList<ColumnInfo> columns() const override { return columns_; }
     bool fetch(RowStore& store) override;

@@ -97,6 +97,13 @@ struct ColumnCase {
     QStringList values;
 };
 
+inline QString columnList(const QList<ColumnCase>& cases) {
+    QStringList names;
+    for (const ColumnCase& c : cases)
+        names << QLatin1String(c.name);
+    return names.join(QStringLiteral(", "));
+}
+
 // Checks every column's type and values as the data set gives them; returns what differs, one a line.
 inline QString differences(TQuery* q, const QList<ColumnCase>& cases) {
     QStringList wrong;

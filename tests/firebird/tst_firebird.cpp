@@ -90,14 +90,16 @@ private slots:
 
     // Shown in the grid, saved by the window as .xls and by the command line as .xlsx, both read back.
     void everyTypeShownAndExported() {
+        const QList<ColumnCase>& cases = typeCases();
         Window w(serverAliases());
         connect(w);
-        const QString sql = QStringLiteral("SELECT * FROM tipos ORDER BY id");
+        const QString sql = QStringLiteral("SELECT %1 FROM tipos ORDER BY id").arg(columnList(cases));
         w.run(sql, Qt::Key_F2);
         QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
-        const QString wrong = differences(w.form->qryExecuta, typeCases());
+        const QString wrong = differences(w.form->qryExecuta, cases);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        QCOMPARE(w.cell(0, 10), QStringLiteral("31/12/2999"));
+        const auto dia = std::find_if(cases.cbegin(), cases.cend(), [](const ColumnCase& c) { return qstrcmp(c.name, "DIA") == 0; });
+        QCOMPARE(w.cell(0, int(dia - cases.cbegin())), QStringLiteral("31/12/2999")); // the grid shows the local form
 
         const QString xls = saveResults(w, QStringLiteral("tipos.xls"));
         QVERIFY2(w.modals.boxes().size() == 2, qPrintable(w.modals.texts()));
@@ -105,7 +107,7 @@ private slots:
         qputenv("QUELVAR_ALIASES", w.aliases.aliasFile().toUtf8());
         const CliRun run = runCli({"--alias", "FIREBIRD", "--output", xlsx, "--sql", sql}, password_.toUtf8() + "\n");
         QVERIFY2(run.code == 0, qPrintable(run.err));
-        const QString expect = writeExpectation(w.aliases.path(QStringLiteral("tipos.json")), typeCases());
+        const QString expect = writeExpectation(w.aliases.path(QStringLiteral("tipos.json")), cases);
         for (const QString& file : {xls, xlsx}) {
             QString output;
             // FreeXL's day count drifts by days in centuries to come; the other readers agree on them.

@@ -39,6 +39,24 @@ const QList<ColumnCase>& nativeCases() {
     return cases;
 }
 
+// The same table through the ODBC driver. Its driver writes a double in 10 digits and cannot hold a TIME past
+// 24 hours or below zero: those two columns are cut on its side, before any value reaches us.
+const QList<ColumnCase>& odbcCases() {
+    static const QList<ColumnCase> cases = [] {
+        QList<ColumnCase> cases;
+        for (const ColumnCase& c : nativeCases()) {
+            const QLatin1String name(c.name);
+            if (name == QLatin1String("real8") || name == QLatin1String("hora")) continue;
+            if (name == QLatin1String("bits"))
+                cases.append({c.name, ftBlob, {"blob:0fff", "blob:0000", "null"}});
+            else
+                cases.append(c);
+        }
+        return cases;
+    }();
+    return cases;
+}
+
 } // namespace
 
 class TestMySql : public QObject {
@@ -96,23 +114,33 @@ private slots:
     }
 
     // Shown in the grid, saved by the window as .xls and by the command line as .xlsx, both read back.
+    void everyTypeShownAndExported_data() {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<bool>("odbc");
+        QTest::newRow("MYSQL") << "MARIADB" << false;
+        QTest::newRow("ODBC") << "MARIADB_ODBC" << true;
+    }
     void everyTypeShownAndExported() {
+        QFETCH(QString, alias);
+        QFETCH(bool, odbc);
+        const QList<ColumnCase>& cases = odbc ? odbcCases() : nativeCases();
         Window w(serverAliases());
-        connect(w, QStringLiteral("MARIADB"));
-        const QString sql = QStringLiteral("SELECT * FROM tipos ORDER BY id");
+        connect(w, alias);
+        const QString sql = QStringLiteral("SELECT %1 FROM tipos ORDER BY id").arg(columnList(cases));
         w.run(sql, Qt::Key_F2);
         QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
-        const QString wrong = differences(w.form->qryExecuta, nativeCases());
+        const QString wrong = differences(w.form->qryExecuta, cases);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        QCOMPARE(w.cell(0, 13), QStringLiteral("31/12/2999"));
+        const auto dia = std::find_if(cases.cbegin(), cases.cend(), [](const ColumnCase& c) { return qstrcmp(c.name, "dia") == 0; });
+        QCOMPARE(w.cell(0, int(dia - cases.cbegin())), QStringLiteral("31/12/2999")); // the grid shows the local form
 
         const QString xls = saveResults(w, QStringLiteral("tipos.xls"));
         QVERIFY2(w.modals.boxes().size() == 2, qPrintable(w.modals.texts()));
         const QString xlsx = w.aliases.path(QStringLiteral("tipos.xlsx"));
         qputenv("QUELVAR_ALIASES", w.aliases.aliasFile().toUtf8());
-        const CliRun run = runCli({"--alias", "MARIADB", "--output", xlsx, "--sql", sql}, password_.toUtf8() + "\n");
+        const CliRun run = runCli({"--alias", alias, "--output", xlsx, "--sql", sql}, password_.toUtf8() + "\n");
         QVERIFY2(run.code == 0, qPrintable(run.err));
-        const QString expect = writeExpectation(w.aliases.path(QStringLiteral("tipos.json")), nativeCases());
+        const QString expect = writeExpectation(w.aliases.path(QStringLiteral("tipos.json")), cases);
         for (const QString& file : {xls, xlsx}) {
             QString output;
             // FreeXL's day count drifts by days in centuries to come; the other readers agree on them.
