@@ -130,6 +130,21 @@ private slots:
         QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
     }
 
+    // The command line only reads: a statement that writes is refused before it runs.
+    void exportRefusesWhatWrites() {
+        Window w(serverAliases());
+        qputenv("QUELVAR_ALIASES", w.aliases.aliasFile().toUtf8());
+        const QString output = w.aliases.path(QStringLiteral("escrito.xlsx"));
+        const CliRun run = runCli({"--alias", "FIREBIRD", "--output", output, "--sql",
+                                   "UPDATE tipos SET variavel = 'escrito' WHERE id = 3"},
+                                  password_.toUtf8() + "\n");
+        QVERIFY2(run.code != 0 && run.err.contains(refusal::noRows), qPrintable(run.err));
+        QVERIFY(!QFile::exists(output));
+        connect(w);
+        w.run(QStringLiteral("SELECT count(*) FROM tipos WHERE variavel = 'escrito'"), Qt::Key_F2);
+        QCOMPARE(w.cell(0, 0), QStringLiteral("0"));
+    }
+
     // Opening reads only what the grid shows; a result left half-read does not block the next statement.
     void largeResultOpensAtOnce() {
         Window w(serverAliases());

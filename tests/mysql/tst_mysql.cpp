@@ -169,6 +169,24 @@ private slots:
         QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
     }
 
+    // The command line only reads: a statement that writes is refused before it runs.
+    void exportRefusesWhatWrites_data() { updatesReachTheServer_data(); }
+    void exportRefusesWhatWrites() {
+        QFETCH(QString, alias);
+        Window w(serverAliases());
+        qputenv("QUELVAR_ALIASES", w.aliases.aliasFile().toUtf8());
+        const QString output = w.aliases.path(QStringLiteral("escrito.xlsx"));
+        const CliRun run = runCli({"--alias", alias, "--output", output, "--sql",
+                                   "UPDATE tipos SET texto = 'escrito' WHERE id = 3"},
+                                  password_.toUtf8() + "\n");
+        QVERIFY2(run.code != 0 && (run.err.contains(refusal::noRows) || run.err.contains(refusal::changes)),
+                 qPrintable(run.err));
+        QVERIFY(!QFile::exists(output));
+        connect(w, alias);
+        w.run(QStringLiteral("SELECT count(*) FROM tipos WHERE texto = 'escrito'"), Qt::Key_F2);
+        QCOMPARE(w.cell(0, 0), QStringLiteral("0"));
+    }
+
     // Opening reads only what the grid shows; a result left half-read does not block the next statement.
     void largeResultOpensAtOnce_data() { updatesReachTheServer_data(); }
     void largeResultOpensAtOnce() {
