@@ -66,6 +66,24 @@ private slots:
         QVERIFY2(message.contains(fragment), qPrintable(message));
     }
 
+    // Every server type asks for a login; an ODBC source only when it names a user, as a file's driver needs none.
+    void serverTypesAndTheirLogin_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("login");
+        QTest::newRow("standard") << "TYPE=STANDARD\nPATH=a.db\n" << false;
+        QTest::newRow("firebird") << "TYPE=INTRBASE\nSERVER NAME=h:/dados/a.fdb\nUSER NAME=u\n" << true;
+        QTest::newRow("mysql") << "TYPE=MYSQL\nSERVER NAME=h\nPORT=3306\nDATABASE NAME=d\n" << true;
+        QTest::newRow("odbc with a user") << "TYPE=ODBC\nODBC DSN=vendas\nUSER NAME=u\n" << true;
+        QTest::newRow("odbc without one") << "TYPE=ODBC\nCONNECTION STRING=DRIVER=SQLite3;Database=/a.db\n" << false;
+    }
+    void serverTypesAndTheirLogin() {
+        QFETCH(QString, entry);
+        QFETCH(bool, login);
+        const AliasFile file = AliasFile::parse(QStringLiteral("/x/aliases.ini"), "[A]\n" + entry);
+        QVERIFY2(file.problems().isEmpty(), qPrintable(file.problemText()));
+        QCOMPARE(Connector::takesLogin(file.aliases().value(0)), login);
+    }
+
     // One bad entry, between two good ones, is set aside with its line; the good ones stay.
     void setsBadEntriesAside_data() {
         QTest::addColumn<QString>("entry");
@@ -81,6 +99,11 @@ private slots:
         QTest::newRow("repeated alias") << "[a]\nTYPE=STANDARD\nPATH=b\n" << "a" << 4 << "repetido";
         QTest::newRow("repeated key") << "[B]\nTYPE=STANDARD\nPATH=b\nPATH=c\n" << "B" << 7 << "PATH";
         QTest::newRow("standard without path") << "[B]\nTYPE=STANDARD\n" << "B" << 4 << "PATH";
+        QTest::newRow("odbc without a source") << "[B]\nTYPE=ODBC\nUSER NAME=u\n" << "B" << 4 << "ODBC DSN";
+        QTest::newRow("odbc password in the connection")
+            << "[B]\nTYPE=ODBC\nCONNECTION STRING=DRIVER=x;SERVER=h; pwd =secret\n" << "B" << 4 << "PWD";
+        QTest::newRow("odbc password spelt out")
+            << "[B]\nTYPE=ODBC\nCONNECTION STRING=DRIVER=x;PASSWORD=secret;UID=u\n" << "B" << 4 << "PWD";
     }
     void setsBadEntriesAside() {
         QFETCH(QString, entry);
