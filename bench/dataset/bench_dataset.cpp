@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     }
     const QString dbPath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const QString scan = QString::fromLocal8Bit(argv[2]);
-    // With BENCH_SERVER_ALIASES the table t lives on a server under alias BENCH (password from PGPASSWORD);
+    // With BENCH_SERVER_ALIASES the table t lives on a server under alias BENCH (password from PGPASSWORD or
+    // BENCH_SERVER_PASSWORD);
     // DB then only names the SQLite file the same table came from, for the bare walk and the size.
     const QString serverAliases = qEnvironmentVariable("BENCH_SERVER_ALIASES");
 
@@ -96,7 +97,13 @@ int main(int argc, char** argv) {
     TDatabase& database = *chain.database;
     TQuery& query = *chain.query;
     database.SetAliasName(QStringLiteral("BENCH"));
-    database.SetLoginPrompt(false);
+    // A server other than PostgreSQL reads no password file: BENCH_SERVER_PASSWORD answers its login.
+    const QString password = qEnvironmentVariable("BENCH_SERVER_PASSWORD");
+    database.SetLoginPrompt(!password.isEmpty());
+    database.SetOnLogin([password](const QString&, QString&, QString& given) {
+        given = password;
+        return true;
+    });
     grid.show();
     QCoreApplication::processEvents();
     database.Open();
@@ -150,7 +157,7 @@ int main(int argc, char** argv) {
     const int fields = query.FieldCount();
 
     std::printf("table: %s%s, %lld rows x %d columns, file %.1f MB\n",
-                serverAliases.isEmpty() ? "" : "PostgreSQL copy of ", qPrintable(dbPath), rows, fields, fileMb);
+                serverAliases.isEmpty() ? "" : "server copy of ", qPrintable(dbPath), rows, fields, fileMb);
     std::printf("first rows shown: %.2f ms (median of 7; of which Open %.2f ms; %lld rows read)   target < "
                 "%d ms: %s\n",
                 median(firstRows), median(openOnly), fetchedAtOpen, serverAliases.isEmpty() ? 20 : 100,
