@@ -81,14 +81,16 @@ MySqlRowSource::MySqlRowSource(MYSQL* conn, MYSQL_RES* result) : conn_(conn), re
         const MYSQL_FIELD& f = fields[i];
         const TFieldType type = fieldType(f);
         const bool decimal = type == ftBCD;
-        columns_.append({QString::fromUtf8(f.name, f.name_length), type,
-                         decimal ? int(f.length) : 0});
+        columns_.append({QString::fromUtf8(f.name, f.name_length), type, decimal ? int(f.length) : 0});
         Kind kind = Kind::Text;
-        if (f.type == MYSQL_TYPE_BIT) kind = Kind::Bits;
+        if (f.type == MYSQL_TYPE_BIT)
+            kind = Kind::Bits;
         else if (type == ftSmallint || type == ftInteger || type == ftLargeint)
             kind = f.flags & UNSIGNED_FLAG ? Kind::Unsigned : Kind::Integer;
-        else if (type == ftFloat) kind = Kind::Float;
-        else if (decimal) kind = Kind::Decimal;
+        else if (type == ftFloat)
+            kind = Kind::Float;
+        else if (decimal)
+            kind = Kind::Decimal;
         else if (f.charsetnr == BinaryCharset && type != ftDate && type != ftTime && type != ftDateTime)
             kind = Kind::Binary;
         kinds_.push_back(kind);
@@ -190,8 +192,10 @@ std::unique_ptr<MySqlRowSource> mysqlOpen(MYSQL* conn, const QByteArray& sql) {
 void mysqlExec(MYSQL* conn, const QByteArray& sql) {
     if (mysql_real_query(conn, sql.constData(), sql.size()) != 0) throw EDatabaseError(errorText(conn));
     for (;;) {
-        if (MYSQL_RES* result = mysql_use_result(conn)) mysql_free_result(result);
-        else if (mysql_field_count(conn) != 0) throw EDatabaseError(errorText(conn));
+        if (MYSQL_RES* result = mysql_use_result(conn))
+            mysql_free_result(result);
+        else if (mysql_field_count(conn) != 0)
+            throw EDatabaseError(errorText(conn));
         if (!mysql_more_results(conn)) return;
         if (mysql_next_result(conn) > 0) throw EDatabaseError(errorText(conn));
     }

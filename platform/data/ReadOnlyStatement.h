@@ -14,8 +14,8 @@ namespace quelvar::data {
 QString readOnlyRefusal(const QSqlDatabase& db, const QString& sql);
 
 // A transaction that is always rolled back, so whatever the check cannot see (a function that writes) leaves
-// nothing behind: READ ONLY where the server has it (PostgreSQL, MySQL), so the write fails at once. Does nothing
-// on SQLite, whose check sees every write.
+// nothing behind: READ ONLY where the server has it (PostgreSQL, MySQL), so the write fails at once. Does
+// nothing on SQLite, whose check sees every write.
 class ReadOnlyTransaction {
 public:
     // Throws EDatabaseError when the transaction cannot begin.

@@ -5,10 +5,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
-#include <QSqlDriver>
 #include <QTime>
 #include <charconv>
 #include <cmath>
@@ -173,8 +173,16 @@ void putPaddedChar(RowStore& store, const QVariant& value, int characters) {
 enum : int { FbText = 452, FbFloat = 482, FbLong = 496, FbShort = 500, FbBlob = 520, FbInt64 = 580 };
 // ODBC's type numbers.
 enum : int {
-    OdbcChar = 1, OdbcNumeric = 2, OdbcDecimal = 3, OdbcFloat = 6, OdbcReal = 7, OdbcDouble = 8,
-    OdbcLongText = -1, OdbcTinyint = -6, OdbcWideChar = -8, OdbcWideLongText = -10
+    OdbcChar = 1,
+    OdbcNumeric = 2,
+    OdbcDecimal = 3,
+    OdbcFloat = 6,
+    OdbcReal = 7,
+    OdbcDouble = 8,
+    OdbcLongText = -1,
+    OdbcTinyint = -6,
+    OdbcWideChar = -8,
+    OdbcWideLongText = -10
 };
 
 // Fixed and long texts, which the driver reads as any other string.
@@ -233,7 +241,8 @@ QString sqlErrorText(const QSqlError& error) {
 
 SqlQueryRowSource::SqlQueryRowSource(QSqlQuery query) : query_(std::move(query)) {
     const QSqlRecord record = query_.record();
-    const QString driver = query_.driver() ? QLatin1String(query_.driver()->metaObject()->className()) : QString();
+    const QString driver =
+        query_.driver() ? QLatin1String(query_.driver()->metaObject()->className()) : QString();
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         Column column;
@@ -260,7 +269,8 @@ SqlQueryRowSource::SqlQueryRowSource(QSqlQuery query) : query_(std::move(query))
             break;
         case Reading::Plain:
             // The driver widens a small integer to int: the column's own type says what it holds.
-            if (driver == QLatin1String("QIBaseDriver") && (field.typeID() & ~1) == FbShort) type = ftSmallint;
+            if (driver == QLatin1String("QIBaseDriver") && (field.typeID() & ~1) == FbShort)
+                type = ftSmallint;
             if (driver == QLatin1String("QODBCDriver")) type = odbcTextType(field.typeID(), type);
             break;
         default:

@@ -18,7 +18,14 @@ public:
 
     // How a column's values are read beyond their QVariant.
     enum class Reading : std::uint8_t {
-        Plain, ExactDecimal, ScaledInteger, SinglePrecision, TextBlob, PaddedChar, FloatText, TinyInteger
+        Plain,
+        ExactDecimal,
+        ScaledInteger,
+        SinglePrecision,
+        TextBlob,
+        PaddedChar,
+        FloatText,
+        TinyInteger
     };
 
     QList<ColumnInfo> columns() const override { return columns_; }

@@ -64,7 +64,8 @@ inline QString describe(const QVariant& v) {
     case QMetaType::QTime:
         return QStringLiteral("time:") + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
     case QMetaType::QDateTime:
-        return QStringLiteral("datetime:") + v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        return QStringLiteral("datetime:") +
+               v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     case QMetaType::QByteArray:
         return QStringLiteral("blob:") + QString::fromLatin1(v.toByteArray().toHex());
     default:

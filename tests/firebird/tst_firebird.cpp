@@ -6,9 +6,13 @@
 
 namespace {
 
-QString stateFile(const char* name) { return fixtureFile(QStringLiteral(QUELVAR_FIREBIRD_STATE), name); }
+QString stateFile(const char* name) {
+    return fixtureFile(QStringLiteral(QUELVAR_FIREBIRD_STATE), name);
+}
 
-QString serverAliases() { return stateFile("aliases.ini") + QStringLiteral("\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n"); }
+QString serverAliases() {
+    return stateFile("aliases.ini") + QStringLiteral("\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n");
+}
 
 // The table of every type; Firebird names columns in upper case.
 const QList<ColumnCase>& typeCases() {
@@ -25,7 +29,9 @@ const QList<ColumnCase>& typeCases() {
         {"LOGICO", ftBoolean, {"bool:true", "bool:false", "null"}},
         {"DIA", ftDate, {"date:2999-12-31", "date:0001-01-01", "null"}},
         {"HORA", ftTime, {"time:23:59:59.999", "time:00:00:00.000", "null"}},
-        {"MOMENTO", ftDateTime, {"datetime:2999-12-31T23:59:59.999", "datetime:2024-03-15T13:45:30.500", "null"}},
+        {"MOMENTO",
+         ftDateTime,
+         {"datetime:2999-12-31T23:59:59.999", "datetime:2024-03-15T13:45:30.500", "null"}},
         {"VARIAVEL", ftString, {"text:São Paulo", "text:", "null"}},
         {"FIXO", ftFixedChar, {"text:abc  ", "text:     ", "null"}},
         {"TEXTO", ftMemo, {"text:Ação à vista", "text:", "null"}},
@@ -58,10 +64,14 @@ private slots:
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("fragment"); // part of the server's or the login's message; empty: connects
-        QTest::newRow("cancelled") << "FIREBIRD" << true << "" << "Não é possível conectar";
-        QTest::newRow("wrong password") << "FIREBIRD" << false << "senha-errada-123" << "password";
-        QTest::newRow("right password") << "FIREBIRD" << false << "" << "";
-        QTest::newRow("unreachable port") << "DESLIGADO" << false << "qualquer-coisa-9" << "127.0.0.1";
+        QTest::newRow("cancelled") << "FIREBIRD" << true << ""
+                                   << "Não é possível conectar";
+        QTest::newRow("wrong password") << "FIREBIRD" << false << "senha-errada-123"
+                                        << "password";
+        QTest::newRow("right password") << "FIREBIRD" << false << ""
+                                        << "";
+        QTest::newRow("unreachable port") << "DESLIGADO" << false << "qualquer-coisa-9"
+                                          << "127.0.0.1";
     }
     void logins() {
         QFETCH(QString, alias);
@@ -70,8 +80,10 @@ private slots:
         QFETCH(QString, fragment);
         Window w(serverAliases());
         QCOMPARE(w.form->AliasCombo->findText(alias), -1);
-        if (cancel) w.modals.thenAnswer([](QDialog&) { return int(QDialog::Rejected); });
-        else w.modals.thenAnswer(logIn(password.isEmpty() ? password_ : password));
+        if (cancel)
+            w.modals.thenAnswer([](QDialog&) { return int(QDialog::Rejected); });
+        else
+            w.modals.thenAnswer(logIn(password.isEmpty() ? password_ : password));
         w.connectTo(alias);
         QCOMPARE(w.modals.boxes().first().caption, QStringLiteral("Database Login"));
         if (fragment.isEmpty()) {
@@ -81,7 +93,8 @@ private slots:
         }
         QCOMPARE(w.modals.boxes().size(), 2);
         const auto box = w.modals.boxes().last();
-        const QString prefix = QStringLiteral("Não foi Possivel Conectar ao Banco de Dados: ") + alias + QChar(13);
+        const QString prefix =
+            QStringLiteral("Não foi Possivel Conectar ao Banco de Dados: ") + alias + QChar(13);
         QVERIFY2(box.text.startsWith(prefix) && box.text.size() > prefix.size(), qPrintable(box.text));
         QVERIFY2(box.text.contains(fragment), qPrintable(box.text));
         if (!password.isEmpty()) QVERIFY2(!box.text.contains(password), "the password must never be shown");
@@ -98,14 +111,17 @@ private slots:
         QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
         const QString wrong = differences(w.form->qryExecuta, cases);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        const auto dia = std::find_if(cases.cbegin(), cases.cend(), [](const ColumnCase& c) { return qstrcmp(c.name, "DIA") == 0; });
-        QCOMPARE(w.cell(0, int(dia - cases.cbegin())), QStringLiteral("31/12/2999")); // the grid shows the local form
+        const auto dia = std::find_if(cases.cbegin(), cases.cend(),
+                                      [](const ColumnCase& c) { return qstrcmp(c.name, "DIA") == 0; });
+        QCOMPARE(w.cell(0, int(dia - cases.cbegin())),
+                 QStringLiteral("31/12/2999")); // the grid shows the local form
 
         const QString xls = saveResults(w, QStringLiteral("tipos.xls"));
         QVERIFY2(w.modals.boxes().size() == 2, qPrintable(w.modals.texts()));
         const QString xlsx = w.aliases.path(QStringLiteral("tipos.xlsx"));
         qputenv("QUELVAR_ALIASES", w.aliases.aliasFile().toUtf8());
-        const CliRun run = runCli({"--alias", "FIREBIRD", "--output", xlsx, "--sql", sql}, password_.toUtf8() + "\n");
+        const CliRun run =
+            runCli({"--alias", "FIREBIRD", "--output", xlsx, "--sql", sql}, password_.toUtf8() + "\n");
         QVERIFY2(run.code == 0, qPrintable(run.err));
         const QString expect = writeExpectation(w.aliases.path(QStringLiteral("tipos.json")), cases);
         for (const QString& file : {xls, xlsx}) {

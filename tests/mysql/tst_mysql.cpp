@@ -6,9 +6,13 @@
 
 namespace {
 
-QString stateFile(const char* name) { return fixtureFile(QStringLiteral(QUELVAR_MARIADB_STATE), name); }
+QString stateFile(const char* name) {
+    return fixtureFile(QStringLiteral(QUELVAR_MARIADB_STATE), name);
+}
 
-QString serverAliases() { return stateFile("aliases.ini") + QStringLiteral("\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n"); }
+QString serverAliases() {
+    return stateFile("aliases.ini") + QStringLiteral("\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n");
+}
 
 // The table of every type as the server's own client library gives it.
 const QList<ColumnCase>& nativeCases() {
@@ -28,7 +32,9 @@ const QList<ColumnCase>& nativeCases() {
         {"bits", ftLargeint, {"int:4095", "int:0", "null"}},
         {"dia", ftDate, {"date:2999-12-31", "date:1000-01-01", "null"}},
         {"hora", ftTime, {"text:838:59:59.000", "text:-01:02:03.500", "null"}},
-        {"momento", ftDateTime, {"datetime:2999-12-31T23:59:59.999", "datetime:2024-03-15T13:45:30.500", "null"}},
+        {"momento",
+         ftDateTime,
+         {"datetime:2999-12-31T23:59:59.999", "datetime:2024-03-15T13:45:30.500", "null"}},
         {"ano", ftSmallint, {"int:2155", "int:1901", "null"}},
         {"variavel", ftString, {"text:São Paulo", "text:", "null"}},
         {"fixo", ftFixedChar, {"text:abc", "text:", "null"}},
@@ -82,11 +88,15 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("fragment"); // part of the server's or the login's message; empty: connects
         for (const char* alias : {"MARIADB", "MARIADB_ODBC"}) {
-            QTest::addRow("%s cancelled", alias) << alias << true << "" << "Não é possível conectar";
-            QTest::addRow("%s wrong password", alias) << alias << false << "senha-errada-123" << "quelvar_test";
-            QTest::addRow("%s right password", alias) << alias << false << "" << "";
+            QTest::addRow("%s cancelled", alias) << alias << true << ""
+                                                 << "Não é possível conectar";
+            QTest::addRow("%s wrong password", alias) << alias << false << "senha-errada-123"
+                                                      << "quelvar_test";
+            QTest::addRow("%s right password", alias) << alias << false << ""
+                                                      << "";
         }
-        QTest::newRow("unreachable port") << "DESLIGADO" << false << "qualquer-coisa-9" << "127.0.0.1";
+        QTest::newRow("unreachable port") << "DESLIGADO" << false << "qualquer-coisa-9"
+                                          << "127.0.0.1";
     }
     void logins() {
         QFETCH(QString, alias);
@@ -95,8 +105,10 @@ private slots:
         QFETCH(QString, fragment);
         Window w(serverAliases());
         QCOMPARE(w.form->AliasCombo->findText(alias), -1);
-        if (cancel) w.modals.thenAnswer([](QDialog&) { return int(QDialog::Rejected); });
-        else w.modals.thenAnswer(logIn(password.isEmpty() ? password_ : password));
+        if (cancel)
+            w.modals.thenAnswer([](QDialog&) { return int(QDialog::Rejected); });
+        else
+            w.modals.thenAnswer(logIn(password.isEmpty() ? password_ : password));
         w.connectTo(alias);
         QCOMPARE(w.modals.boxes().first().caption, QStringLiteral("Database Login"));
         if (fragment.isEmpty()) {
@@ -106,7 +118,8 @@ private slots:
         }
         QCOMPARE(w.modals.boxes().size(), 2);
         const auto box = w.modals.boxes().last();
-        const QString prefix = QStringLiteral("Não foi Possivel Conectar ao Banco de Dados: ") + alias + QChar(13);
+        const QString prefix =
+            QStringLiteral("Não foi Possivel Conectar ao Banco de Dados: ") + alias + QChar(13);
         QVERIFY2(box.text.startsWith(prefix) && box.text.size() > prefix.size(), qPrintable(box.text));
         QVERIFY2(box.text.contains(fragment), qPrintable(box.text));
         if (!password.isEmpty()) QVERIFY2(!box.text.contains(password), "the password must never be shown");
@@ -131,14 +144,17 @@ private slots:
         QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
         const QString wrong = differences(w.form->qryExecuta, cases);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        const auto dia = std::find_if(cases.cbegin(), cases.cend(), [](const ColumnCase& c) { return qstrcmp(c.name, "dia") == 0; });
-        QCOMPARE(w.cell(0, int(dia - cases.cbegin())), QStringLiteral("31/12/2999")); // the grid shows the local form
+        const auto dia = std::find_if(cases.cbegin(), cases.cend(),
+                                      [](const ColumnCase& c) { return qstrcmp(c.name, "dia") == 0; });
+        QCOMPARE(w.cell(0, int(dia - cases.cbegin())),
+                 QStringLiteral("31/12/2999")); // the grid shows the local form
 
         const QString xls = saveResults(w, QStringLiteral("tipos.xls"));
         QVERIFY2(w.modals.boxes().size() == 2, qPrintable(w.modals.texts()));
         const QString xlsx = w.aliases.path(QStringLiteral("tipos.xlsx"));
         qputenv("QUELVAR_ALIASES", w.aliases.aliasFile().toUtf8());
-        const CliRun run = runCli({"--alias", alias, "--output", xlsx, "--sql", sql}, password_.toUtf8() + "\n");
+        const CliRun run =
+            runCli({"--alias", alias, "--output", xlsx, "--sql", sql}, password_.toUtf8() + "\n");
         QVERIFY2(run.code == 0, qPrintable(run.err));
         const QString expect = writeExpectation(w.aliases.path(QStringLiteral("tipos.json")), cases);
         for (const QString& file : {xls, xlsx}) {
@@ -162,7 +178,8 @@ private slots:
         QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
         // Seen through the other alias, on a connection of its own.
         Window other(serverAliases());
-        connect(other, alias == QLatin1String("MARIADB") ? QStringLiteral("MARIADB_ODBC") : QStringLiteral("MARIADB"));
+        connect(other, alias == QLatin1String("MARIADB") ? QStringLiteral("MARIADB_ODBC")
+                                                         : QStringLiteral("MARIADB"));
         other.run(QStringLiteral("SELECT texto FROM tipos WHERE id = 3"), Qt::Key_F2);
         QCOMPARE(other.cell(0, 0), QStringLiteral("mudou ") + alias);
         w.run(QStringLiteral("UPDATE tipos SET texto = NULL WHERE id = 3"), Qt::Key_F3);

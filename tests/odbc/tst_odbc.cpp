@@ -38,7 +38,8 @@ void createFile(const QString& path) {
               "texto text, nome varchar(40), dia date, binario blob)",
               "INSERT INTO tipos VALUES (1, 9223372036854775807, 1234.56, 3.25, 'Ação à vista', 'São Paulo', "
               "'2024-03-15', x'00ff10')",
-              "INSERT INTO tipos VALUES (2, -9223372036854775808, -0.01, -1.5e300, '', '', '1899-12-31', x'')",
+              "INSERT INTO tipos VALUES (2, -9223372036854775808, -0.01, -1.5e300, '', '', '1899-12-31', "
+              "x'')",
               "INSERT INTO tipos (id) VALUES (3)",
               "CREATE TABLE grande (id integer PRIMARY KEY, texto varchar(20))",
               "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 100000) "
