@@ -4,6 +4,7 @@
 #include "platform/spreadsheet/Registration.h"
 
 using namespace quelvar::spreadsheet;
+using namespace quelvar::forms;
 
 namespace quelvar::app {
 

@@ -1,5 +1,5 @@
-#include "app/untSQL.h"
 #include "app/Startup.h"
+#include "app/untSQL.h"
 #include "platform/core/TemporaryFiles.h"
 #include "platform/data/LocalTime.h"
 
@@ -7,6 +7,7 @@
 
 using namespace quelvar::app;
 using namespace quelvar::core;
+using namespace quelvar::engine;
 
 int main(int argc, char* argv[]) {
     quelvar::data::fixLocalTimeZoneLookup();

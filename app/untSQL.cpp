@@ -33,6 +33,8 @@
 
 using namespace quelvar::core;
 using namespace quelvar::exporter;
+using namespace quelvar::engine;
+using namespace quelvar::forms;
 
 namespace quelvar::app {
 
@@ -102,8 +104,9 @@ void TForm1::createComponents(const EngineSettings& settings) {
 }
 
 void TForm1::createExporter() {
-    Excel->SetOnProgress([this](QObject* sender, quint32 min, quint32 max, quint32 position, const QString& text,
-                                bool& keepGoing) { ExcelProgress(sender, min, max, position, text, keepGoing); });
+    Excel->SetOnProgress(
+        [this](QObject* sender, quint32 min, quint32 max, quint32 position, const QString& text,
+               bool& keepGoing) { ExcelProgress(sender, min, max, position, text, keepGoing); });
 }
 
 void TForm1::createControls() {
@@ -255,7 +258,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void TForm1::FormCreate() { Session1->SetActive(true); }
+void TForm1::FormCreate() {
+    Session1->SetActive(true);
+}
 
 void TForm1::FormShow() {
     AliasCombo->clear();
@@ -266,7 +271,9 @@ void TForm1::FormShow() {
             const QString name = DatabaseListCursor::fieldText(desc.szName);
             // The list stays sorted whatever order the engine gives.
             int at = 0;
-            while (at < AliasCombo->count() && AliasCombo->itemText(at).compare(name, Qt::CaseInsensitive) < 0) ++at;
+            while (at < AliasCombo->count() &&
+                   AliasCombo->itemText(at).compare(name, Qt::CaseInsensitive) < 0)
+                ++at;
             AliasCombo->insertItem(at, name);
         }
     }
@@ -336,7 +343,8 @@ void TForm1::btn1Click() {
         outcome = Excel->exportToFile(salvar->FileName());
     }
     // A failed export must not look like success.
-    if (!outcome.saved) showError(this, QStringLiteral("Não foi possível salvar os resultados: ") + outcome.error);
+    if (!outcome.saved)
+        showError(this, QStringLiteral("Não foi possível salvar os resultados: ") + outcome.error);
 }
 
 void TForm1::ExcelProgress(QObject*, quint32, quint32 max, quint32 position, const QString&, bool&) {

@@ -13,8 +13,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
+
+namespace quelvar::forms {
 class TProgressDialog;
 class TSaveDialog;
+} // namespace quelvar::forms
 
 namespace quelvar::data {
 class TDataSource;
@@ -38,7 +41,7 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // settings: the engine's, as the program read them at start.
-    explicit TForm1(const EngineSettings& settings, QWidget* parent = nullptr);
+    explicit TForm1(const engine::EngineSettings& settings, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Visual controls.
@@ -58,8 +61,8 @@ public:
     data::TQuery* qryExecuta;
     data::TDataSource* DataSource1;
     exporter::TDBGridExcelExport* Excel;
-    TProgressDialog* progresso;
-    TSaveDialog* salvar;
+    forms::TProgressDialog* progresso;
+    forms::TSaveDialog* salvar;
 
     // True while "Salvar Resultados" runs: the window then takes no other command.
     bool exporting() const { return exporting_; }
@@ -71,7 +74,7 @@ protected:
 
 private:
     void createControls();
-    void createComponents(const EngineSettings& settings);
+    void createComponents(const engine::EngineSettings& settings);
     void createExporter();
     void pointToTheAliasFile();
 

@@ -11,6 +11,8 @@ pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 # The window's layer points at the installed example alias file.
 include(GNUInstallDirs)
 set(QUELVAR_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quelvar-sql)
+pkg_check_modules(LIBMARIADB REQUIRED IMPORTED_TARGET libmariadb)
+pkg_check_modules(ODBC REQUIRED IMPORTED_TARGET odbc)
 get_filename_component(QUELVAR_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 include_directories(${QUELVAR_ROOT})
 

@@ -14,6 +14,7 @@
 
 using namespace quelvar::core;
 using namespace quelvar::exporter;
+using namespace quelvar::engine;
 
 namespace quelvar::cli {
 

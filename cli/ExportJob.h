@@ -6,8 +6,10 @@
 #include <QString>
 #include <functional>
 
+namespace quelvar::engine {
 struct AliasDefinition;
 struct EngineSettings;
+} // namespace quelvar::engine
 
 namespace quelvar::cli {
 
@@ -30,14 +32,14 @@ struct ExportResult {
 };
 
 // True when connecting to the alias will need a password: a server alias with a user name.
-bool needsPassword(const AliasDefinition& alias, const QString& user);
+bool needsPassword(const engine::AliasDefinition& alias, const QString& user);
 
 // The window's text for a connection that failed, on one line.
 QString connectionError(const QString& alias, const QString& reason);
 
 // Needs a QCoreApplication and the spreadsheet application registered. The password goes to the connection
 // only; request.password is wiped once the connection is made.
-ExportResult runExport(const EngineSettings& settings, ExportRequest& request);
+ExportResult runExport(const engine::EngineSettings& settings, ExportRequest& request);
 
 // Messages of the engine may span lines; one error is one line on standard error.
 QString oneLine(QString text);

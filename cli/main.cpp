@@ -3,11 +3,11 @@
 #include "cli/Options.h"
 #include "cli/Password.h"
 #include "cli/ProgressBar.h"
+#include "platform/core/ErrorMessage.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FileName.h"
 #include "platform/core/FilesInUse.h"
 #include "platform/core/TemporaryFiles.h"
-#include "platform/core/ErrorMessage.h"
 #include "platform/data/LocalTime.h"
 #include "platform/engine/Connector.h"
 #include "platform/engine/EngineSettings.h"
@@ -25,6 +25,7 @@
 using namespace quelvar::cli;
 using namespace quelvar::core;
 using namespace quelvar::spreadsheet;
+using namespace quelvar::engine;
 
 namespace {
 

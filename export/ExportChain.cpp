@@ -7,6 +7,8 @@
 #include "platform/data/TQuery.h"
 #include "platform/data/TSession.h"
 
+using namespace quelvar::engine;
+
 namespace quelvar::exporter {
 
 using namespace quelvar::data;

@@ -24,7 +24,7 @@ class TDBGridExcelExport;
 struct ExportChain {
     // Every component a child of owner (nullptr: the chain's to delete). columns are those of a grid on
     // screen; with none the chain makes columns of its own, which need no widget.
-    ExportChain(QObject* owner, EngineSettings settings, data::TDBGridColumns* columns = nullptr);
+    ExportChain(QObject* owner, engine::EngineSettings settings, data::TDBGridColumns* columns = nullptr);
     ~ExportChain();
     ExportChain(const ExportChain&) = delete;
     ExportChain& operator=(const ExportChain&) = delete;

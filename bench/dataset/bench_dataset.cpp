@@ -18,6 +18,7 @@
 using namespace quelvar::controls;
 using namespace quelvar::data;
 using namespace quelvar::exporter;
+using namespace quelvar::engine;
 
 namespace {
 
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
     }
     const QString dbPath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const QString scan = QString::fromLocal8Bit(argv[2]);
-    // With BENCH_SERVER_ALIASES the table t lives on a server under alias BENCH (password from PGPASSWORD);
+    // With BENCH_SERVER_ALIASES the table t lives on a server under alias BENCH (password from PGPASSWORD or
+    // BENCH_SERVER_PASSWORD);
     // DB then only names the SQLite file the same table came from, for the bare walk and the size.
     const QString serverAliases = qEnvironmentVariable("BENCH_SERVER_ALIASES");
 
@@ -92,12 +94,19 @@ int main(int argc, char** argv) {
 
     TDBGrid grid;
     grid.resize(1000, 700);
-    const ExportChain chain(nullptr, EngineSettings{serverAliases.isEmpty() ? aliases.fileName() : serverAliases},
+    const ExportChain chain(nullptr,
+                            EngineSettings{serverAliases.isEmpty() ? aliases.fileName() : serverAliases},
                             &grid.Columns());
     TDatabase& database = *chain.database;
     TQuery& query = *chain.query;
     database.SetAliasName(QStringLiteral("BENCH"));
-    database.SetLoginPrompt(false);
+    // A server other than PostgreSQL reads no password file: BENCH_SERVER_PASSWORD answers its login.
+    const QString password = qEnvironmentVariable("BENCH_SERVER_PASSWORD");
+    database.SetLoginPrompt(!password.isEmpty());
+    database.SetOnLogin([password](const QString&, QString&, QString& given) {
+        given = password;
+        return true;
+    });
     grid.show();
     QCoreApplication::processEvents();
     database.Open();
@@ -151,7 +160,7 @@ int main(int argc, char** argv) {
     const int fields = query.FieldCount();
 
     std::printf("table: %s%s, %lld rows x %d columns, file %.1f MB\n",
-                serverAliases.isEmpty() ? "" : "PostgreSQL copy of ", qPrintable(dbPath), rows, fields, fileMb);
+                serverAliases.isEmpty() ? "" : "server copy of ", qPrintable(dbPath), rows, fields, fileMb);
     std::printf("first rows shown: %.2f ms (median of 7; of which Open %.2f ms; %lld rows read)   target < "
                 "%d ms: %s\n",
                 median(firstRows), median(openOnly), fetchedAtOpen, serverAliases.isEmpty() ? 20 : 100,

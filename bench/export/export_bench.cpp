@@ -28,6 +28,8 @@
 using namespace quelvar::app;
 using namespace quelvar::data;
 using namespace quelvar::exporter;
+using namespace quelvar::forms;
+using namespace quelvar::engine;
 
 namespace {
 

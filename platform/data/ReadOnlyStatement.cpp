@@ -1,14 +1,23 @@
 #include "platform/data/ReadOnlyStatement.h"
 
 #include "platform/core/Exception.h"
+#include "platform/data/MySqlRowSource.h"
 #include "platform/data/PgRowSource.h"
+#include "platform/data/SqlQueryRowSource.h"
 #include "platform/data/SqliteRowSource.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlResult>
 #include <libpq-fe.h>
 #include <memory>
+#include <mysql.h>
+#include <sql.h>
 #include <sqlite3.h>
 
 using namespace quelvar::core;
@@ -117,26 +126,79 @@ QString postgresRefusal(PGconn* connection, const QByteArray& sql) {
     return {};
 }
 
+constexpr unsigned ReadOnlyTransactionError = 1792;
+
+// The server prepares the statement without running it and says whether it returns rows. A text of several
+// statements does not prepare.
+QString mysqlRefusal(MYSQL* connection, const QByteArray& sql) {
+    MYSQL_STMT* statement = mysql_stmt_init(connection);
+    if (!statement) throw EDatabaseError(QString::fromUtf8(mysql_error(connection)));
+    const auto close = qScopeGuard([&] { mysql_stmt_close(statement); });
+    if (mysql_stmt_prepare(statement, sql.constData(), sql.size()) != 0) {
+        // Inside the READ ONLY transaction a write already fails to prepare.
+        if (mysql_stmt_errno(statement) == ReadOnlyTransactionError) return changesData();
+        throw EDatabaseError(QString::fromUtf8(mysql_stmt_error(statement)));
+    }
+    return mysql_stmt_field_count(statement) == 0 ? returnsNoRows() : QString();
+}
+
+// Firebird's driver knows a prepared SELECT; ODBC's is asked how many columns the result will have.
+QString preparedRefusal(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) throw EDatabaseError(sqlErrorText(query.lastError()));
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (qstrcmp(db.driver()->metaObject()->className(), "QODBCDriver") == 0 && handle.isValid()) {
+        SQLSMALLINT columns = 0;
+        const SQLRETURN r = SQLNumResultCols(*static_cast<const SQLHANDLE*>(handle.constData()), &columns);
+        return SQL_SUCCEEDED(r) && columns > 0 ? QString() : returnsNoRows();
+    }
+    return query.isSelect() ? QString() : returnsNoRows();
+}
+
 } // namespace
 
 QString readOnlyRefusal(const QSqlDatabase& db, const QString& sql) {
     if (sqlite3* handle = sqliteHandle(db)) return sqliteRefusal(handle, sql.toUtf8());
     if (PGconn* connection = postgresHandle(db)) return postgresRefusal(connection, sql.toUtf8());
-    return {};
+    if (MYSQL* connection = mysqlHandle(db)) return mysqlRefusal(connection, sql.toUtf8());
+    return preparedRefusal(db, sql);
 }
 
 ReadOnlyTransaction::ReadOnlyTransaction(const QSqlDatabase& db) {
-    PGconn* connection = postgresHandle(db);
-    if (!connection) return;
-    const Result begun = run(connection, "BEGIN READ ONLY");
-    if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
-        throw EDatabaseError(serverMessage(connection, begun.get()));
-    connection_ = connection;
+    if (PGconn* connection = postgresHandle(db)) {
+        const Result begun = run(connection, "BEGIN READ ONLY");
+        if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
+            throw EDatabaseError(serverMessage(connection, begun.get()));
+        connection_ = connection;
+        kind_ = Kind::Postgres;
+    } else if (MYSQL* connection = mysqlHandle(db)) {
+        mysqlExec(connection, "START TRANSACTION READ ONLY");
+        connection_ = connection;
+        kind_ = Kind::MySql;
+    } else if (!sqliteHandle(db) && db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions)) {
+        database_ = db;
+        if (!database_.transaction()) throw EDatabaseError(sqlErrorText(database_.lastError()));
+        kind_ = Kind::Driver;
+    }
 }
 
 void ReadOnlyTransaction::end() {
-    auto* connection = static_cast<PGconn*>(std::exchange(connection_, nullptr));
-    if (connection) run(connection, "ROLLBACK");
+    switch (std::exchange(kind_, Kind::None)) {
+    case Kind::Postgres:
+        run(static_cast<PGconn*>(connection_), "ROLLBACK");
+        break;
+    case Kind::MySql:
+        mysql_query(static_cast<MYSQL*>(connection_), "ROLLBACK");
+        break;
+    case Kind::Driver:
+        database_.rollback();
+        database_ = QSqlDatabase();
+        break;
+    case Kind::None:
+        break;
+    }
+    connection_ = nullptr;
 }
 
 } // namespace quelvar::data

@@ -13,8 +13,9 @@ namespace quelvar::data {
 // statement does not compile.
 QString readOnlyRefusal(const QSqlDatabase& db, const QString& sql);
 
-// On a PostgreSQL connection, a READ ONLY transaction that is always rolled back, so whatever the check
-// cannot see (a function that writes) fails instead of changing data. Does nothing on other engines.
+// A transaction that is always rolled back, so whatever the check cannot see (a function that writes) leaves
+// nothing behind: READ ONLY where the server has it (PostgreSQL, MySQL), so the write fails at once. Does
+// nothing on SQLite, whose check sees every write.
 class ReadOnlyTransaction {
 public:
     // Throws EDatabaseError when the transaction cannot begin.
@@ -27,7 +28,10 @@ public:
     void end();
 
 private:
+    enum class Kind { None, Postgres, MySql, Driver };
+    Kind kind_ = Kind::None;
     void* connection_ = nullptr;
+    QSqlDatabase database_;
 };
 
 } // namespace quelvar::data

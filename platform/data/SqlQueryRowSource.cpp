@@ -1,13 +1,17 @@
 #include "platform/data/SqlQueryRowSource.h"
 
 #include "platform/core/Exception.h"
+#include "platform/data/PgValues.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTime>
+#include <charconv>
+#include <cmath>
 #include <limits>
 
 using namespace quelvar::core;
@@ -55,6 +59,8 @@ void putText(RowStore& store, const QString& text) {
     store.putText(utf8.constData(), utf8.size());
 }
 
+constexpr qint64 JulianDay1970 = 2440588;
+
 void putValue(RowStore& store, const QVariant& value) {
     if (value.isNull()) {
         store.putNull();
@@ -89,20 +95,142 @@ void putValue(RowStore& store, const QVariant& value) {
         store.putBlob(bytes.constData(), bytes.size());
         break;
     }
-    // Dates are kept as ISO text, the form in which they are read back for date fields.
-    case QMetaType::QDate:
-        putText(store, value.toDate().toString(Qt::ISODate));
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        if (date.year() >= 1 && date.year() <= 9999)
+            store.putDate(date.toJulianDay() - JulianDay1970);
+        else
+            putText(store, date.toString(Qt::ISODate));
         break;
+    }
     case QMetaType::QTime:
         putText(store, value.toTime().toString(Qt::ISODateWithMs));
         break;
-    case QMetaType::QDateTime:
-        putText(store, value.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    case QMetaType::QDateTime: {
+        // A time with no zone is the server's wall clock: kept as it reads, never shifted through our zone.
+        const QDateTime dt = value.toDateTime();
+        if (dt.timeSpec() == Qt::LocalTime && dt.date().year() >= 1 && dt.date().year() <= 9999)
+            store.putWallDateTime((dt.date().toJulianDay() - JulianDay1970) * 86400000 +
+                                  dt.time().msecsSinceStartOfDay());
+        else
+            putText(store, dt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
         break;
+    }
     default:
         putText(store, value.toString());
         break;
     }
+}
+
+void putFloatText(RowStore& store, const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) return putValue(store, value);
+    const QByteArray text = value.toString().toLatin1();
+    putPgValue(store, PgValueKind::Float, text.constData(), text.size());
+}
+
+// The driver reads a TINYINT into an unsigned int whatever its sign: a negative one comes back wrapped.
+void putTinyInteger(RowStore& store, const QVariant& value) {
+    const qint64 number = value.toLongLong();
+    store.putInt(number > 255 ? number - (qint64(1) << 32) : number);
+}
+
+void putExactDecimal(RowStore& store, const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) return putValue(store, value);
+    const QByteArray text = value.toString().toLatin1();
+    putPgValue(store, PgValueKind::Numeric, text.constData(), text.size());
+}
+
+// The driver hands a scaled integer over as a double. Its digits come back whole while the integer fits a
+// double's 15 exact digits; past that the driver has rounded it already and the double is all there is.
+void putScaledInteger(RowStore& store, const QVariant& value, int scale) {
+    const double number = value.toDouble();
+    const double unscaled = std::round(number * std::pow(10.0, scale));
+    if (!std::isfinite(number) || std::fabs(unscaled) >= 1e15) return store.putDouble(number);
+    const qint64 whole = qint64(unscaled);
+    QByteArray digits = QByteArray::number(whole < 0 ? -whole : whole).rightJustified(scale + 1, '0');
+    digits.insert(digits.size() - scale, '.');
+    if (whole < 0) digits.prepend('-');
+    putPgValue(store, PgValueKind::Numeric, digits.constData(), digits.size());
+}
+
+// A single-precision value widened to a double shows digits it never had: read the float's shortest text.
+void putSinglePrecision(RowStore& store, const QVariant& value) {
+    const float single = float(value.toDouble());
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, single).ptr;
+    putPgValue(store, PgValueKind::Float, text, end - text);
+}
+
+// Fixed-length text comes padded to the column's bytes, several for each character in a multibyte set.
+void putPaddedChar(RowStore& store, const QVariant& value, int characters) {
+    QString text = value.toString();
+    qsizetype end = text.size();
+    while (end > characters && text[end - 1] == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    putText(store, text);
+}
+
+// Firebird's type numbers, their lowest bit saying whether NULL is allowed.
+enum : int { FbText = 452, FbFloat = 482, FbLong = 496, FbShort = 500, FbBlob = 520, FbInt64 = 580 };
+// ODBC's type numbers.
+enum : int {
+    OdbcChar = 1,
+    OdbcNumeric = 2,
+    OdbcDecimal = 3,
+    OdbcFloat = 6,
+    OdbcReal = 7,
+    OdbcDouble = 8,
+    OdbcLongText = -1,
+    OdbcTinyint = -6,
+    OdbcWideChar = -8,
+    OdbcWideLongText = -10
+};
+
+// Fixed and long texts, which the driver reads as any other string.
+TFieldType odbcTextType(int odbcType, TFieldType readAs) {
+    switch (odbcType) {
+    case OdbcChar:
+    case OdbcWideChar:
+        return ftFixedChar;
+    case OdbcLongText:
+    case OdbcWideLongText:
+        return ftMemo;
+    default:
+        return readAs;
+    }
+}
+
+SqlQueryRowSource::Reading readingOf(const QString& driver, const QSqlField& field, int& scale) {
+    using Reading = SqlQueryRowSource::Reading;
+    if (driver == QLatin1String("QIBaseDriver")) {
+        const int type = field.typeID() & ~1;
+        if ((type == FbShort || type == FbLong || type == FbInt64) && field.precision() > 0) {
+            scale = field.precision();
+            return Reading::ScaledInteger;
+        }
+        if (type == FbFloat) return Reading::SinglePrecision;
+        if (type == FbBlob && field.precision() != 0) return Reading::TextBlob;
+        // The set's widest character is 4 bytes: UTF8, the connection's set unless the alias names another.
+        if (type == FbText) {
+            scale = std::max(1, field.length() / 4);
+            return Reading::PaddedChar;
+        }
+    } else if (driver == QLatin1String("QODBCDriver")) {
+        switch (field.typeID()) {
+        case OdbcNumeric:
+        case OdbcDecimal:
+            return Reading::ExactDecimal;
+        // Asked for exact decimals, the driver hands every floating column over as its text too.
+        case OdbcFloat:
+        case OdbcReal:
+        case OdbcDouble:
+            return Reading::FloatText;
+        case OdbcTinyint:
+            return Reading::TinyInteger;
+        }
+    }
+    return Reading::Plain;
 }
 
 } // namespace
@@ -115,9 +243,43 @@ QString sqlErrorText(const QSqlError& error) {
 
 SqlQueryRowSource::SqlQueryRowSource(QSqlQuery query) : query_(std::move(query)) {
     const QSqlRecord record = query_.record();
+    const QString driver =
+        query_.driver() ? QLatin1String(query_.driver()->metaObject()->className()) : QString();
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
-        columns_.append({field.name(), fieldTypeFromMetaType(field.metaType())});
+        Column column;
+        column.reading = readingOf(driver, field, column.scale);
+        TFieldType type = fieldTypeFromMetaType(field.metaType());
+        int size = 0;
+        switch (column.reading) {
+        case Reading::ScaledInteger:
+        case Reading::ExactDecimal:
+            type = ftBCD;
+            size = field.length();
+            break;
+        case Reading::TextBlob:
+            type = ftMemo;
+            break;
+        case Reading::PaddedChar:
+            type = ftFixedChar;
+            break;
+        case Reading::FloatText:
+            type = ftFloat;
+            break;
+        case Reading::TinyInteger:
+            type = ftSmallint;
+            break;
+        case Reading::Plain:
+            // The driver widens a small integer to int: the column's own type says what it holds.
+            if (driver == QLatin1String("QIBaseDriver") && (field.typeID() & ~1) == FbShort)
+                type = ftSmallint;
+            if (driver == QLatin1String("QODBCDriver")) type = odbcTextType(field.typeID(), type);
+            break;
+        default:
+            break;
+        }
+        columns_.append({field.name(), type, size});
+        readings_.push_back(column);
     }
 }
 
@@ -129,8 +291,39 @@ bool SqlQueryRowSource::fetch(RowStore& store) {
         return false;
     }
     store.beginRow();
-    for (int i = 0; i < columns_.size(); ++i)
-        putValue(store, query_.value(i));
+    for (int i = 0; i < columns_.size(); ++i) {
+        const QVariant value = query_.value(i);
+        const Column& column = readings_[size_t(i)];
+        if (value.isNull() || column.reading == Reading::Plain) {
+            putValue(store, value);
+            continue;
+        }
+        switch (column.reading) {
+        case Reading::ExactDecimal:
+            putExactDecimal(store, value);
+            break;
+        case Reading::ScaledInteger:
+            putScaledInteger(store, value, column.scale);
+            break;
+        case Reading::SinglePrecision:
+            putSinglePrecision(store, value);
+            break;
+        case Reading::TextBlob:
+            putText(store, QString::fromUtf8(value.toByteArray()));
+            break;
+        case Reading::PaddedChar:
+            putPaddedChar(store, value, column.scale);
+            break;
+        case Reading::FloatText:
+            putFloatText(store, value);
+            break;
+        case Reading::TinyInteger:
+            putTinyInteger(store, value);
+            break;
+        case Reading::Plain:
+            break;
+        }
+    }
     store.endRow();
     return true;
 }

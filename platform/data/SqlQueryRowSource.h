@@ -4,14 +4,29 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace quelvar::data {
 
-// Reads a result through a forward-only QSqlQuery, for engines that have no reader of their own.
+// Reads a result through a forward-only QSqlQuery, for engines that have no reader of their own. The driver's
+// column types decide how a value is kept where its QVariant alone would lose something.
 class SqlQueryRowSource : public RowSource {
 public:
     explicit SqlQueryRowSource(QSqlQuery query);
+
+    // How a column's values are read beyond their QVariant.
+    enum class Reading : std::uint8_t {
+        Plain,
+        ExactDecimal,
+        ScaledInteger,
+        SinglePrecision,
+        TextBlob,
+        PaddedChar,
+        FloatText,
+        TinyInteger
+    };
 
     QList<ColumnInfo> columns() const override { return columns_; }
     bool fetch(RowStore& store) override;
@@ -19,6 +34,11 @@ public:
 private:
     QSqlQuery query_;
     QList<ColumnInfo> columns_;
+    struct Column {
+        Reading reading = Reading::Plain;
+        int scale = 0; // decimals of a scaled integer; characters of a padded one
+    };
+    std::vector<Column> readings_;
     bool done_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <atomic>
 
 using namespace quelvar::core;
+using namespace quelvar::engine;
 
 namespace quelvar::data {
 
@@ -39,8 +40,10 @@ void TDatabase::Open() {
     QString userName = alias.userName();
     QString password;
     const auto wipe = qScopeGuard([&] { password.fill(QChar(0)); });
-    if (loginPrompt_ && onLogin_ && Connector::takesLogin(alias) && !onLogin_(databaseName_, userName, password))
-        throw EDatabaseError(QStringLiteral("Não é possível conectar com o banco de dados '%1'").arg(databaseName_));
+    if (loginPrompt_ && onLogin_ && Connector::takesLogin(alias) &&
+        !onLogin_(databaseName_, userName, password))
+        throw EDatabaseError(
+            QStringLiteral("Não é possível conectar com o banco de dados '%1'").arg(databaseName_));
     Connector::open(alias, connectionName_, userName, password);
     alias_ = std::move(alias);
     aliasFile_ = aliasFile;
@@ -53,7 +56,8 @@ void TDatabase::Open() {
 void TDatabase::Close() {
     // Clients remove themselves while closing: walk a copy.
     const QList<TDatabaseClient*> clients = clients_;
-    for (TDatabaseClient* client : clients) client->databaseClosing();
+    for (TDatabaseClient* client : clients)
+        client->databaseClosing();
     if (!connected_) return;
     {
         QSqlDatabase db = connection();
@@ -69,6 +73,8 @@ void TDatabase::addClient(TDatabaseClient* client) {
     if (!clients_.contains(client)) clients_.append(client);
 }
 
-void TDatabase::removeClient(TDatabaseClient* client) { clients_.removeAll(client); }
+void TDatabase::removeClient(TDatabaseClient* client) {
+    clients_.removeAll(client);
+}
 
 } // namespace quelvar::data

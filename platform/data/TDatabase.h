@@ -52,7 +52,7 @@ public:
     // The open connection; valid only while Connected().
     QSqlDatabase connection() const { return QSqlDatabase::database(connectionName_, false); }
     // The alias the open connection was made with.
-    const AliasDefinition& alias() const { return alias_; }
+    const engine::AliasDefinition& alias() const { return alias_; }
 
     void addClient(TDatabaseClient* client);
     void removeClient(TDatabaseClient* client);
@@ -66,7 +66,7 @@ private:
     bool loginPrompt_ = true;
     TLoginEvent onLogin_;
     bool connected_ = false;
-    AliasDefinition alias_;
+    engine::AliasDefinition alias_;
     QString aliasFile_;
     TSession* session_;
     QList<TDatabaseClient*> clients_;

@@ -1,6 +1,7 @@
 #include "platform/data/TQuery.h"
 
 #include "platform/core/Exception.h"
+#include "platform/data/MySqlRowSource.h"
 #include "platform/data/PgRowSource.h"
 #include "platform/data/SqlParameters.h"
 #include "platform/data/SqlQueryRowSource.h"
@@ -68,6 +69,8 @@ std::unique_ptr<RowSource> TQuery::OpenCursor() {
         source = sqliteOpen(handle, text.toUtf8());
     else if (pg_conn* server = postgresHandle(connection))
         source = postgresOpen(server, text.toUtf8());
+    else if (st_mysql* mysql = mysqlHandle(connection))
+        source = mysqlOpen(mysql, text.toUtf8());
     else
         source = sqlQueryOpen(connection, text);
     if (source) {
@@ -92,6 +95,8 @@ void TQuery::ExecSQL() {
         sqliteExec(handle, text.toUtf8());
     else if (pg_conn* server = postgresHandle(connection))
         postgresExec(server, text.toUtf8());
+    else if (st_mysql* mysql = mysqlHandle(connection))
+        mysqlExec(mysql, text.toUtf8());
     else
         sqlQueryExec(connection, text);
 }

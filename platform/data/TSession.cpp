@@ -2,6 +2,8 @@
 
 #include "platform/data/TDatabase.h"
 
+using namespace quelvar::engine;
+
 namespace quelvar::data {
 
 TSession::TSession(QObject* owner, const QString& sessionName, EngineSettings settings)
@@ -10,16 +12,21 @@ TSession::TSession(QObject* owner, const QString& sessionName, EngineSettings se
 }
 
 TSession::~TSession() {
-    for (TDatabase* db : std::as_const(databases_)) db->detachSession();
+    for (TDatabase* db : std::as_const(databases_))
+        db->detachSession();
 }
 
-void TSession::SetActive(bool active) { active_ = active; }
+void TSession::SetActive(bool active) {
+    active_ = active;
+}
 
 void TSession::addDatabase(TDatabase* database) {
     if (!databases_.contains(database)) databases_.append(database);
 }
 
-void TSession::removeDatabase(TDatabase* database) { databases_.removeAll(database); }
+void TSession::removeDatabase(TDatabase* database) {
+    databases_.removeAll(database);
+}
 
 TDatabase* TSession::FindDatabase(const QString& databaseName) const {
     for (TDatabase* db : databases_)

@@ -16,16 +16,16 @@ class TSession : public QObject {
     Q_OBJECT
 public:
     explicit TSession(QObject* owner = nullptr, const QString& sessionName = QStringLiteral("Session1"),
-                      EngineSettings settings = {});
+                      engine::EngineSettings settings = {});
     ~TSession() override;
 
     QString SessionName() const { return sessionName_; }
     bool Active() const { return active_; }
     void SetActive(bool active);
 
-    const EngineSettings& engineSettings() const { return settings_; }
+    const engine::EngineSettings& engineSettings() const { return settings_; }
     // Takes effect at the next connection.
-    void setEngineSettings(EngineSettings settings) { settings_ = std::move(settings); }
+    void setEngineSettings(engine::EngineSettings settings) { settings_ = std::move(settings); }
 
     void addDatabase(TDatabase* database);
     void removeDatabase(TDatabase* database);
@@ -34,7 +34,7 @@ public:
 private:
     QString sessionName_;
     bool active_ = true; // active from loading
-    EngineSettings settings_;
+    engine::EngineSettings settings_;
     QList<TDatabase*> databases_;
 };
 

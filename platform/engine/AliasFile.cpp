@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace quelvar::engine {
+
 using namespace quelvar::core;
 
 namespace {
@@ -20,6 +22,17 @@ QString located(const QString& path, int line, const QString& what) {
 
 [[noreturn]] void fail(const QString& path, int line, const QString& what) {
     throw EDatabaseError(located(path, line, what));
+}
+
+// ODBC names the password PWD or PASSWORD; either kept in the file would sit there in plain text.
+bool connectionStringHoldsPassword(const QString& connection) {
+    for (const QString& part : connection.split(QLatin1Char(';'))) {
+        const QString key = part.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
+        if (part.contains(QLatin1Char('=')) &&
+            (key == QLatin1String("PWD") || key == QLatin1String("PASSWORD")))
+            return true;
+    }
+    return false;
 }
 
 struct Section {
@@ -52,6 +65,17 @@ void finish(const QString& path, const QString& folder, Section& section, QList<
         a.physicalPath = QDir::cleanPath(QDir(folder).absoluteFilePath(p));
     } else {
         a.physicalPath = a.parameter(QStringLiteral("SERVER NAME"));
+    }
+    if (a.driverType == QLatin1String(DriverOdbc)) {
+        const QString connection = a.parameter(QStringLiteral("CONNECTION STRING"));
+        if (a.parameter(QStringLiteral("ODBC DSN")).isEmpty() && connection.isEmpty())
+            setAside(
+                path, section, section.line,
+                QStringLiteral("o alias '%1' não tem a chave ODBC DSN nem CONNECTION STRING").arg(a.name));
+        else if (connectionStringHoldsPassword(connection))
+            setAside(
+                path, section, section.line,
+                QStringLiteral("senhas não são guardadas no arquivo de aliases (PWD na CONNECTION STRING)"));
     }
     if (section.problem)
         problems.append(*section.problem);
@@ -96,7 +120,8 @@ AliasFile AliasFile::parse(const QString& path, const QString& text) {
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
         const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) continue;
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
         if (line.startsWith(QLatin1Char('['))) {
             if (!line.endsWith(QLatin1Char(']'))) fail(path, lineNo, QStringLiteral("seção sem ']' final"));
             if (current) finish(path, folder, *current, result.aliases_, result.problems_);
@@ -152,3 +177,5 @@ QString AliasFile::problemText() const {
         lines << p.message;
     return lines.join(QLatin1Char('\n'));
 }
+
+} // namespace quelvar::engine

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+namespace quelvar::engine {
+
 // An alias entry that cannot be used, with the text that names the file and the line.
 struct AliasProblem {
     QString name;
@@ -41,3 +43,5 @@ private:
     QList<AliasDefinition> aliases_;
     QList<AliasProblem> problems_;
 };
+
+} // namespace quelvar::engine

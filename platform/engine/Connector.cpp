@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+namespace quelvar::engine {
+
 using namespace quelvar::core;
 
 namespace {
@@ -30,9 +32,11 @@ QString errorText(const QSqlError& error) {
 QSqlDatabase openStandard(const AliasDefinition& alias, const QString& connectionName) {
     const QFileInfo info(alias.physicalPath);
     if (!info.exists())
-        throw EDatabaseError(QStringLiteral("Arquivo de banco de dados não encontrado: %1").arg(alias.physicalPath));
+        throw EDatabaseError(
+            QStringLiteral("Arquivo de banco de dados não encontrado: %1").arg(alias.physicalPath));
     if (!info.isFile())
-        throw EDatabaseError(QStringLiteral("Não é um arquivo de banco de dados: %1").arg(alias.physicalPath));
+        throw EDatabaseError(
+            QStringLiteral("Não é um arquivo de banco de dados: %1").arg(alias.physicalPath));
     if (!info.isReadable())
         throw EDatabaseError(QStringLiteral("Sem permissão de leitura: %1").arg(alias.physicalPath));
 
@@ -50,33 +54,99 @@ QSqlDatabase openStandard(const AliasDefinition& alias, const QString& connectio
     return db;
 }
 
-QSqlDatabase openPostgreSql(const AliasDefinition& alias, const QString& connectionName, const QString& userName,
-                            const QString& password) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+QSqlDatabase addServerDatabase(const char* driver, const QString& engine, const QString& connectionName) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(driver), connectionName);
     if (!db.isValid()) {
+        db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw EDatabaseError(QStringLiteral("O driver de PostgreSQL não está instalado"));
+        throw EDatabaseError(QStringLiteral("O driver de %1 não está instalado").arg(engine));
     }
-    db.setHostName(alias.parameter(QStringLiteral("SERVER NAME")));
+    return db;
+}
+
+void setPort(QSqlDatabase& db, const AliasDefinition& alias, const QString& connectionName) {
     const QString port = alias.parameter(QStringLiteral("PORT"));
-    if (!port.isEmpty()) {
-        bool ok = false;
-        const int p = port.toInt(&ok);
-        if (!ok || p <= 0 || p > 65535) {
-            QSqlDatabase::removeDatabase(connectionName);
-            throw EDatabaseError(QStringLiteral("Porta inválida no alias '%1': %2").arg(alias.name, port));
-        }
-        db.setPort(p);
-    }
-    db.setDatabaseName(alias.parameter(QStringLiteral("DATABASE NAME")));
+    if (port.isEmpty()) return;
+    bool ok = false;
+    const int p = port.toInt(&ok);
+    if (!ok || p <= 0 || p > 65535)
+        failAndRemove(db, connectionName,
+                      QStringLiteral("Porta inválida no alias '%1': %2").arg(alias.name, port));
+    db.setPort(p);
+}
+
+QSqlDatabase openServer(QSqlDatabase& db, const QString& connectionName, const QString& userName,
+                        const QString& password) {
     db.setUserName(userName);
     db.setPassword(password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     const bool ok = db.open();
     // The password is needed only for the opening: keep no copy of it in the connection.
     db.setPassword(QString());
     if (!ok) failAndRemove(db, connectionName, errorText(db.lastError()));
     return db;
+}
+
+QSqlDatabase openPostgreSql(const AliasDefinition& alias, const QString& connectionName,
+                            const QString& userName, const QString& password) {
+    QSqlDatabase db = addServerDatabase("QPSQL", QStringLiteral("PostgreSQL"), connectionName);
+    db.setHostName(alias.parameter(QStringLiteral("SERVER NAME")));
+    setPort(db, alias, connectionName);
+    db.setDatabaseName(alias.parameter(QStringLiteral("DATABASE NAME")));
+    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    return openServer(db, connectionName, userName, password);
+}
+
+// Connection options are a ;-separated list: a value holding one would become another option.
+QString optionValue(const AliasDefinition& alias, const QString& key, const QString& connectionName,
+                    QSqlDatabase& db) {
+    const QString value = alias.parameter(key);
+    if (value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('=')))
+        failAndRemove(db, connectionName,
+                      QStringLiteral("Valor inválido de %1 no alias '%2': %3").arg(key, alias.name, value));
+    return value;
+}
+
+QSqlDatabase openInterbase(const AliasDefinition& alias, const QString& connectionName,
+                           const QString& userName, const QString& password) {
+    QSqlDatabase db = addServerDatabase("QIBASE", QStringLiteral("Firebird/InterBase"), connectionName);
+    db.setDatabaseName(alias.parameter(QStringLiteral("SERVER NAME")));
+    QString charset = optionValue(alias, QStringLiteral("CHARSET"), connectionName, db);
+    if (charset.isEmpty()) charset = QStringLiteral("UTF8");
+    QStringList options{QStringLiteral("ISC_DPB_LC_CTYPE=") + charset};
+    const QString role = optionValue(alias, QStringLiteral("ROLE NAME"), connectionName, db);
+    if (!role.isEmpty()) options << QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + role;
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    // Scaled numbers come as the driver's double at best: read as such, their exact digits are rebuilt from
+    // it.
+    db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    return openServer(db, connectionName, userName, password);
+}
+
+QSqlDatabase openMySql(const AliasDefinition& alias, const QString& connectionName, const QString& userName,
+                       const QString& password) {
+    QSqlDatabase db = addServerDatabase("QMYSQL", QStringLiteral("MySQL"), connectionName);
+    db.setHostName(alias.parameter(QStringLiteral("SERVER NAME")));
+    setPort(db, alias, connectionName);
+    db.setDatabaseName(alias.parameter(QStringLiteral("DATABASE NAME")));
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return openServer(db, connectionName, userName, password);
+}
+
+QSqlDatabase openOdbc(const AliasDefinition& alias, const QString& connectionName, const QString& userName,
+                      const QString& password) {
+    QSqlDatabase db = addServerDatabase("QODBC", QStringLiteral("ODBC"), connectionName);
+    const QString dsn = alias.parameter(QStringLiteral("ODBC DSN"));
+    QString connection = alias.parameter(QStringLiteral("CONNECTION STRING"));
+    // The driver takes a name with no '=' as a DSN and anything else as a connection string.
+    if (!dsn.isEmpty()) connection = QStringLiteral("DSN=") + dsn;
+    if (!connection.contains(QLatin1Char('=')))
+        failAndRemove(db, connectionName,
+                      QStringLiteral("CONNECTION STRING inválida no alias '%1'").arg(alias.name));
+    db.setDatabaseName(connection);
+    // Exact decimals come as their text, not through a double.
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return openServer(db, connectionName, userName, password);
 }
 
 } // namespace
@@ -94,11 +164,22 @@ AliasDefinition Connector::resolve(const QString& aliasFile, const QString& alia
 }
 
 bool Connector::takesLogin(const AliasDefinition& alias) {
-    return alias.driverType != QLatin1String(DriverStandard);
+    if (alias.driverType == QLatin1String(DriverStandard)) return false;
+    // An ODBC source may need no login at all (a file through its driver): it asks only when a user is named.
+    if (alias.driverType == QLatin1String(DriverOdbc)) return !alias.userName().isEmpty();
+    return true;
 }
 
-QSqlDatabase Connector::open(const AliasDefinition& alias, const QString& connectionName, const QString& userName,
-                             const QString& password) {
+QSqlDatabase Connector::open(const AliasDefinition& alias, const QString& connectionName,
+                             const QString& userName, const QString& password) {
     if (alias.driverType == QLatin1String(DriverStandard)) return openStandard(alias, connectionName);
+    if (alias.driverType == QLatin1String(DriverInterbase))
+        return openInterbase(alias, connectionName, userName, password);
+    if (alias.driverType == QLatin1String(DriverMySql))
+        return openMySql(alias, connectionName, userName, password);
+    if (alias.driverType == QLatin1String(DriverOdbc))
+        return openOdbc(alias, connectionName, userName, password);
     return openPostgreSql(alias, connectionName, userName, password);
 }
+
+} // namespace quelvar::engine

@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace quelvar::engine {
+
 // Opens a Qt SQL connection for an alias of the engine.
 class Connector {
 public:
@@ -15,6 +17,8 @@ public:
 
     // Opens a connection under connectionName. A STANDARD database file is never created: a missing
     // file fails. Throws EDatabaseError with the engine's or the server's message.
-    static QSqlDatabase open(const AliasDefinition& alias, const QString& connectionName, const QString& userName,
-                             const QString& password);
+    static QSqlDatabase open(const AliasDefinition& alias, const QString& connectionName,
+                             const QString& userName, const QString& password);
 };
+
+} // namespace quelvar::engine

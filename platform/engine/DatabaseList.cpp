@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+namespace quelvar::engine {
+
 using namespace quelvar::core;
 
 namespace {
@@ -40,3 +42,5 @@ int DatabaseListCursor::fetch(DBDesc& desc) {
     fill(desc.szDbType, a.driverType);
     return StatusOk;
 }
+
+} // namespace quelvar::engine

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+namespace quelvar::engine {
+
 // One record of the engine's database list. Name and driver type come in fields of 32 characters,
 // NUL-ended when shorter, as the engine has always handed them out.
 struct DBDesc {
@@ -32,7 +34,8 @@ public:
     // The text of a fixed field up to its first NUL.
     template <size_t N> static QString fieldText(const char16_t (&field)[N]) {
         size_t n = 0;
-        while (n < N && field[n] != 0) ++n;
+        while (n < N && field[n] != 0)
+            ++n;
         return QString::fromUtf16(field, qsizetype(n));
     }
 
@@ -41,3 +44,5 @@ private:
     QString problems_;
     qsizetype next_ = 0;
 };
+
+} // namespace quelvar::engine

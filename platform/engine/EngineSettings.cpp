@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+namespace quelvar::engine {
+
 EngineSettings EngineSettings::fromEnvironment() {
     EngineSettings settings;
     settings.aliasFile = qEnvironmentVariable("QUELVAR_ALIASES");
@@ -12,3 +14,5 @@ EngineSettings EngineSettings::fromEnvironment() {
     }
     return settings;
 }
+
+} // namespace quelvar::engine

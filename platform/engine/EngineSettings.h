@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace quelvar::engine {
+
 // What the engine reads from the program's surroundings, read once at start and owned by the session.
 struct EngineSettings {
     QString aliasFile;
@@ -9,3 +11,5 @@ struct EngineSettings {
     // $QUELVAR_ALIASES if set, else $XDG_CONFIG_HOME/quelvar-sql/aliases.ini.
     static EngineSettings fromEnvironment();
 };
+
+} // namespace quelvar::engine

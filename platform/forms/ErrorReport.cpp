@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+namespace quelvar::forms {
+
 using namespace quelvar::core;
 
 QString applicationTitle() {
@@ -32,3 +34,5 @@ void showErrorReport(const QString& message) {
 void showErrorReport(const std::exception& error) {
     showErrorReport(errorMessage(error));
 }
+
+} // namespace quelvar::forms

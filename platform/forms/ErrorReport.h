@@ -3,6 +3,8 @@
 #include <QString>
 #include <exception>
 
+namespace quelvar::forms {
+
 // The application's title: the program file's name without folder and without everything from its
 // first full stop, every letter after the first in lower case.
 QString applicationTitle();
@@ -24,3 +26,5 @@ template <class Handler> void guarded(Handler&& handler) {
         showErrorReport(QStringLiteral("Erro desconhecido"));
     }
 }
+
+} // namespace quelvar::forms

@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace quelvar::forms {
+
 TLoginDialog::TLoginDialog(const QString& databaseName, const QString& userName, QWidget* parent)
-    : QDialog(parent), databaseName_(new QLabel(databaseName, this)), userName_(new QLineEdit(userName, this)),
-      password_(new QLineEdit(this)) {
+    : QDialog(parent), databaseName_(new QLabel(databaseName, this)),
+      userName_(new QLineEdit(userName, this)), password_(new QLineEdit(this)) {
     setObjectName(QStringLiteral("LoginDialog"));
     setWindowTitle(QStringLiteral("Database Login"));
     databaseName_->setObjectName(QStringLiteral("DatabaseName"));
@@ -30,8 +32,12 @@ TLoginDialog::TLoginDialog(const QString& databaseName, const QString& userName,
     (userName.isEmpty() ? userName_ : password_)->setFocus();
 }
 
-QString TLoginDialog::userName() const { return userName_->text(); }
-QString TLoginDialog::password() const { return password_->text(); }
+QString TLoginDialog::userName() const {
+    return userName_->text();
+}
+QString TLoginDialog::password() const {
+    return password_->text();
+}
 
 bool loginDialog(const QString& databaseName, QString& userName, QString& password) {
     TLoginDialog dialog(databaseName, userName, QApplication::activeWindow());
@@ -40,3 +46,5 @@ bool loginDialog(const QString& databaseName, QString& userName, QString& passwo
     password = dialog.password();
     return true;
 }
+
+} // namespace quelvar::forms

@@ -5,6 +5,8 @@
 class QLineEdit;
 class QLabel;
 
+namespace quelvar::forms {
+
 // "Database Login": the database name, the user name and a masked password.
 class TLoginDialog : public QDialog {
     Q_OBJECT
@@ -21,3 +23,5 @@ private:
 
 // Shows the dialog; false when the user cancels. userName may be changed by the user.
 bool loginDialog(const QString& databaseName, QString& userName, QString& password);
+
+} // namespace quelvar::forms

@@ -4,6 +4,8 @@
 
 #include <QMessageBox>
 
+namespace quelvar::forms {
+
 namespace {
 void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
@@ -19,3 +21,5 @@ void showWarning(QWidget* parent, const QString& text) {
 void showError(QWidget* parent, const QString& text) {
     showBox(parent, QMessageBox::Critical, QStringLiteral("Erro"), text);
 }
+
+} // namespace quelvar::forms

@@ -1,5 +1,7 @@
 #include "platform/forms/ModalHook.h"
 
+namespace quelvar::forms {
+
 namespace {
 ModalHook& currentHook() {
     static ModalHook hook;
@@ -21,3 +23,5 @@ int execModal(QDialog& dialog) {
     }
     return dialog.exec();
 }
+
+} // namespace quelvar::forms

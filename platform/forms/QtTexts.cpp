@@ -4,6 +4,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+namespace quelvar::forms {
+
 bool loadPortugueseQtTexts() {
     // Owned by the application, so it lives as long as the texts are shown.
     auto* translator = new QTranslator(QCoreApplication::instance());
@@ -14,3 +16,5 @@ bool loadPortugueseQtTexts() {
     }
     return QCoreApplication::installTranslator(translator);
 }
+
+} // namespace quelvar::forms

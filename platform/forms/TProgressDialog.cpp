@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace quelvar::forms {
+
 TProgressDialog::TProgressDialog(QObject* owner) : QObject(owner) {}
 
-TProgressDialog::~TProgressDialog() { delete window_; }
+TProgressDialog::~TProgressDialog() {
+    delete window_;
+}
 
 void TProgressDialog::SetCaption(const QString& caption) {
     settings_.caption = caption;
@@ -40,7 +44,8 @@ void TProgressDialog::SetPosition(int value) {
     // gets each value that can show on it, a thousandth of the range at the finest, and the ends.
     const qint64 range = qint64(settings_.max) - settings_.min;
     const qint64 step = std::max<qint64>(1, range / 1000);
-    if (std::abs(qint64(value) - shownPosition_) >= step || value == settings_.min || value == settings_.max) {
+    if (std::abs(qint64(value) - shownPosition_) >= step || value == settings_.min ||
+        value == settings_.max) {
         shownPosition_ = value;
         window_->setValue(value);
     }
@@ -58,8 +63,10 @@ void TProgressDialog::Show() {
     dialog->setAutoReset(false);
     dialog->setAutoClose(false);
     dialog->setMinimumDuration(0);
-    if (showCancel_) dialog->setCancelButton(new QPushButton(QStringLiteral("Cancelar"), dialog));
-    else dialog->setCancelButton(nullptr);
+    if (showCancel_)
+        dialog->setCancelButton(new QPushButton(QStringLiteral("Cancelar"), dialog));
+    else
+        dialog->setCancelButton(nullptr);
     dialog->setValue(settings_.position);
     shownPosition_ = settings_.position;
     dialog->adjustSize();
@@ -71,7 +78,8 @@ void TProgressDialog::Show() {
         }
     }
     window_ = dialog;
-    // Shown through the dialog's own forceShow, so it counts as shown and later values skip its show-timing logic.
+    // Shown through the dialog's own forceShow, so it counts as shown and later values skip its show-timing
+    // logic.
     QMetaObject::invokeMethod(dialog, "forceShow", Qt::DirectConnection);
 }
 
@@ -80,3 +88,5 @@ void TProgressDialog::Close() {
     delete window_;
     settings_ = atShow_;
 }
+
+} // namespace quelvar::forms

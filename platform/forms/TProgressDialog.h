@@ -6,6 +6,8 @@
 
 #include <QProgressDialog>
 
+namespace quelvar::forms {
+
 // The progress window component: a small tool window with a text above a progress bar, shown without
 // modality. Its window is created afresh by every Show and destroyed by Close.
 class TProgressDialog : public QObject {
@@ -51,3 +53,5 @@ private:
     qint64 shownPosition_ = 0;
     QPointer<QProgressDialog> window_;
 };
+
+} // namespace quelvar::forms

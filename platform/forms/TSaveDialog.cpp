@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFileDialog>
 
+namespace quelvar::forms {
+
 QStringList TSaveDialog::nameFilters(const QString& filter) {
     QStringList result;
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -40,3 +42,5 @@ bool TSaveDialog::Execute() {
     fileName_ = files.first();
     return true;
 }
+
+} // namespace quelvar::forms

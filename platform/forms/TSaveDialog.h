@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+namespace quelvar::forms {
+
 // The save-file dialog component.
 class TSaveDialog : public QObject {
     Q_OBJECT
@@ -35,3 +37,5 @@ private:
     QString fileName_;
     bool overwritePrompt_ = false;
 };
+
+} // namespace quelvar::forms

@@ -26,7 +26,7 @@ struct Window {
 
     explicit Window(const QString& aliasText = QString()) {
         if (!aliasText.isNull()) aliases.write(aliasText);
-        form = std::make_unique<TForm1>(EngineSettings{aliases.aliasFile()});
+        form = std::make_unique<TForm1>(quelvar::engine::EngineSettings{aliases.aliasFile()});
         form->show();
         QApplication::setActiveWindow(form.get());
         form->activateWindow();
@@ -43,7 +43,8 @@ struct Window {
     void run(const QString& sql, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         form->Memo1->setPlainText(sql);
         form->Memo1->setFocus();
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form->Memo1, key, modifiers);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form->Memo1, key,
+                        modifiers);
     }
 
     QAbstractItemModel* grid() const { return form->DBGrid1->model(); }

@@ -17,6 +17,8 @@
 #include <QTimer>
 
 using namespace quelvar::app;
+using namespace quelvar::forms;
+using namespace quelvar::engine;
 
 namespace {
 bool grabScreen(const QString& path) {
@@ -59,7 +61,8 @@ int main(int argc, char* argv[]) {
     QTest::keyClick(form.Memo1, Qt::Key_F2);
     setModalHook([&](QDialog& d) {
         auto& dialog = dynamic_cast<QFileDialog&>(d);
-        dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(work.filePath(QStringLiteral("big.xls")));
+        dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+            ->setText(work.filePath(QStringLiteral("big.xls")));
         static_cast<QDialog&>(dialog).accept();
         return dialog.result();
     });

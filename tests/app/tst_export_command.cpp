@@ -14,6 +14,7 @@
 
 using namespace quelvar::exporter;
 using namespace quelvar::spreadsheet;
+using namespace quelvar::forms;
 
 namespace {
 
@@ -54,8 +55,8 @@ ModalRecorder::Answer typeFileName(const QString& name, QString* offered = nullp
         auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!edit) return int(QDialog::Rejected);
         if (offered)
-            *offered = dialog.windowTitle() + "|" + dialog.nameFilters().join(";") + "|" + edit->text() + "|" +
-                       (dialog.testOption(QFileDialog::DontConfirmOverwrite) ? "no question" : "asks");
+            *offered = dialog.windowTitle() + "|" + dialog.nameFilters().join(";") + "|" + edit->text() +
+                       "|" + (dialog.testOption(QFileDialog::DontConfirmOverwrite) ? "no question" : "asks");
         // Typed whole: key by key, the dialog's completer would wander into the folders named on the way.
         edit->setText(name);
         static_cast<QDialog&>(dialog).accept(); // the dialog's own Save handling
@@ -65,7 +66,8 @@ ModalRecorder::Answer typeFileName(const QString& name, QString* offered = nullp
 
 QString select257Columns() {
     QStringList columns;
-    for (int i = 1; i <= 257; ++i) columns << QStringLiteral("%1 AS c%1").arg(i);
+    for (int i = 1; i <= 257; ++i)
+        columns << QStringLiteral("%1 AS c%1").arg(i);
     return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "));
 }
 
@@ -90,8 +92,9 @@ private slots:
     void savesTheRowsOnScreen() {
         Window w;
         w.connectTo(QStringLiteral("DEMO"));
-        w.run(QStringLiteral("SELECT p.id, p.descricao, p.preco, c.nascimento, c.cadastro, c.limite, p.foto, c.ativo\n"
-                             "FROM produtos p JOIN clientes c ON c.id = p.id * 11\nORDER BY p.id"),
+        w.run(QStringLiteral(
+                  "SELECT p.id, p.descricao, p.preco, c.nascimento, c.cadastro, c.limite, p.foto, c.ativo\n"
+                  "FROM produtos p JOIN clientes c ON c.id = p.id * 11\nORDER BY p.id"),
               Qt::Key_F2);
         QCOMPARE(w.gridRows(), 10);
         const QString target = w.aliases.path(QStringLiteral("resultado.xls"));
@@ -100,8 +103,9 @@ private slots:
         w.modals.thenAnswer(typeFileName(target, &offered));
         QTest::mouseClick(w.form->btn1, Qt::LeftButton);
         QCOMPARE(w.modals.boxes().size(), 1); // the dialog only: no message
-        QCOMPARE(offered, QStringLiteral("Escolha o Nome Para Salvar o Arquivo Exportado|Arquivos Excel (*.xls)|"
-                                         "Arquivo|no question"));
+        QCOMPARE(offered,
+                 QStringLiteral("Escolha o Nome Para Salvar o Arquivo Exportado|Arquivos Excel (*.xls)|"
+                                "Arquivo|no question"));
         QCOMPARE(progress.shown, 1);
         QCOMPARE(progress.caption, QStringLiteral("Aguarde Por Favor..."));
         QCOMPARE(progress.label, QStringLiteral("Exportando..."));
@@ -120,7 +124,8 @@ private slots:
             "F2": null, "G2": null, "B3": "Açúcar cristal 1 kg", "G4": null, "A11": 10, "A12": null}})");
         json.close();
         QString output;
-        QVERIFY2(xlscheck(target, &output, {QStringLiteral("--expect"), expect}) == 0, qPrintable(output.right(3000)));
+        QVERIFY2(xlscheck(target, &output, {QStringLiteral("--expect"), expect}) == 0,
+                 qPrintable(output.right(3000)));
         const auto cells = XlsFile::read(target).sheets.value(0);
         QVERIFY(cells.value("E2").toString().startsWith(QStringLiteral("date:")));
     }
@@ -133,7 +138,10 @@ private slots:
         QTest::mouseClick(w.form->btn1, Qt::LeftButton);
         QVERIFY(QFile::exists(w.aliases.path(QStringLiteral("resultado.xls"))));
         QVERIFY(!QFile::exists(w.aliases.path(QStringLiteral("resultado"))));
-        QCOMPARE(XlsFile::read(w.aliases.path(QStringLiteral("resultado.xls"))).sheets.value(0).value("B9").toString(),
+        QCOMPARE(XlsFile::read(w.aliases.path(QStringLiteral("resultado.xls")))
+                     .sheets.value(0)
+                     .value("B9")
+                     .toString(),
                  QStringLiteral("João Pessoa"));
     }
 
@@ -196,11 +204,15 @@ private slots:
         QCOMPARE(progress.shown, 1);
         QCOMPARE(progress.maximum, 1000);
         QCOMPARE(progress.values.size(), 1000);
-        for (int i = 0; i < 1000; ++i) QCOMPARE(progress.values[i], i + 1);
+        for (int i = 0; i < 1000; ++i)
+            QCOMPARE(progress.values[i], i + 1);
         // Closing puts the component's settings back as they were when shown.
         QCOMPARE(w.form->progresso->Max(), 100);
         QCOMPARE(w.form->progresso->Position(), 0);
-        QCOMPARE(XlsFile::read(w.aliases.path(QStringLiteral("mil.xls"))).sheets.value(0).value("A1001").toDouble(),
+        QCOMPARE(XlsFile::read(w.aliases.path(QStringLiteral("mil.xls")))
+                     .sheets.value(0)
+                     .value("A1001")
+                     .toDouble(),
                  1000.0);
     }
 
@@ -208,7 +220,8 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("oldFile");
-        QTest::newRow("missing folder") << "SELECT * FROM cidades" << "nao/existe/x.xls" << false;
+        QTest::newRow("missing folder") << "SELECT * FROM cidades"
+                                        << "nao/existe/x.xls" << false;
         QTest::newRow("too many columns for the format") << select257Columns() << "antigo.xls" << true;
     }
     void failedExportIsToldAndKeepsTheOldFile() {
@@ -229,8 +242,10 @@ private slots:
                      box.text.size() > 40,
                  qPrintable(box.text));
         QCOMPARE(box.text.mid(39), w.form->Excel->LastExceptionMessage());
-        if (oldFile) QCOMPARE(contents(target), QByteArray("arquivo antigo"));
-        else QVERIFY(!QFile::exists(target));
+        if (oldFile)
+            QCOMPARE(contents(target), QByteArray("arquivo antigo"));
+        else
+            QVERIFY(!QFile::exists(target));
         QVERIFY(!w.form->exporting());
     }
 
@@ -243,7 +258,8 @@ private slots:
             const int result = typeFileName(target)(d);
             // Queued now, delivered while the export pumps the loop.
             w.form->Memo1->setPlainText(QStringLiteral("SELECT 1"));
-            QApplication::postEvent(w.form->Memo1, new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier));
+            QApplication::postEvent(w.form->Memo1,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier));
             QMetaObject::invokeMethod(w.form.get(), &QWidget::close, Qt::QueuedConnection);
             QMetaObject::invokeMethod(w.form->Button1, &QPushButton::click, Qt::QueuedConnection);
             return result;
@@ -259,9 +275,12 @@ private slots:
     void filesInUseAreNeverSavedOver_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("link"); // made beforehand, pointing at the database
-        QTest::newRow("the database") << "demo.db" << "";
-        QTest::newRow("a link to the database") << "atalho.xls" << "demo.db";
-        QTest::newRow("the alias file") << "aliases.ini" << "";
+        QTest::newRow("the database") << "demo.db"
+                                      << "";
+        QTest::newRow("a link to the database") << "atalho.xls"
+                                                << "demo.db";
+        QTest::newRow("the alias file") << "aliases.ini"
+                                        << "";
     }
     void filesInUseAreNeverSavedOver() {
         QFETCH(QString, name);

@@ -13,6 +13,8 @@
 #include <QStatusBar>
 #include <new>
 
+using namespace quelvar::engine;
+
 namespace {
 const QChar CR(13);
 const QString ConnectError = QStringLiteral("Não foi Possivel Conectar ao Banco de Dados: ");
@@ -45,7 +47,8 @@ private slots:
         QCOMPARE(f.StatusBar1->height(), 19);
         const auto panels = f.StatusBar1->findChildren<QLabel*>();
         QStringList texts;
-        for (QLabel* l : panels) texts << l->text();
+        for (QLabel* l : panels)
+            texts << l->text();
         QVERIFY(texts.contains(QStringLiteral("   F2 - Executa Comando SQL(Open)")));
         QVERIFY(texts.contains(QStringLiteral("   F3 - Executa Comando SQL(Exec)")));
         QVERIFY(f.Memo1->toPlainText().isEmpty());
@@ -53,7 +56,8 @@ private slots:
 
         // Tab order within the group box, then down the window.
         QWidget* afterCombo = f.AliasCombo->lineEdit()->nextInFocusChain();
-        while (afterCombo && afterCombo->focusPolicy() == Qt::NoFocus) afterCombo = afterCombo->nextInFocusChain();
+        while (afterCombo && afterCombo->focusPolicy() == Qt::NoFocus)
+            afterCombo = afterCombo->nextInFocusChain();
         QCOMPARE(afterCombo, f.Button1);
     }
 
@@ -85,10 +89,12 @@ private slots:
     }
 
     void listsStandardAliasesSorted() {
-        Window w(QStringLiteral("[ZETA]\nTYPE=STANDARD\nPATH=demo.db\n[SRV]\nTYPE=POSTGRESQL\nSERVER NAME=h\n"
-                                "[alfa]\nTYPE=STANDARD\nPATH=demo.db\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n"));
+        Window w(
+            QStringLiteral("[ZETA]\nTYPE=STANDARD\nPATH=demo.db\n[SRV]\nTYPE=POSTGRESQL\nSERVER NAME=h\n"
+                           "[alfa]\nTYPE=STANDARD\nPATH=demo.db\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n"));
         QStringList items;
-        for (int i = 0; i < w.form->AliasCombo->count(); ++i) items << w.form->AliasCombo->itemText(i);
+        for (int i = 0; i < w.form->AliasCombo->count(); ++i)
+            items << w.form->AliasCombo->itemText(i);
         QCOMPARE(items, (QStringList{"alfa", "DEMO", "ZETA"}));
         QVERIFY(w.form->AliasCombo->currentText().isEmpty());
     }
@@ -107,9 +113,12 @@ private slots:
     void missingAliasFileIsPointedOut_data() {
         QTest::addColumn<QString>("variable"); // QUELVAR_ALIASES, inside the scratch folder; empty: unset
         QTest::addColumn<QString>("expected"); // the file the message names; empty: no message
-        QTest::newRow("named by QUELVAR_ALIASES") << "none.ini" << "none.ini";
-        QTest::newRow("in the configuration folder") << "" << "config/quelvar-sql/aliases.ini";
-        QTest::newRow("present") << "aliases.ini" << "";
+        QTest::newRow("named by QUELVAR_ALIASES") << "none.ini"
+                                                  << "none.ini";
+        QTest::newRow("in the configuration folder") << ""
+                                                     << "config/quelvar-sql/aliases.ini";
+        QTest::newRow("present") << "aliases.ini"
+                                 << "";
     }
     void missingAliasFileIsPointedOut() {
         QFETCH(QString, variable);
@@ -220,13 +229,19 @@ private slots:
         QTest::addColumn<QString>("alias");
         QTest::addColumn<QString>("engineMessage");
         QTest::addColumn<QString>("mustNotExist");
-        QTest::newRow("unknown alias") << "" << "NAOEXISTE" << "Alias desconhecido: NAOEXISTE" << "";
-        QTest::newRow("missing database file")
-            << "[SUMIU]\nTYPE=STANDARD\nPATH=sumiu.db\n" << "SUMIU" << "Arquivo de banco de dados não encontrado"
-            << "sumiu.db";
+        QTest::newRow("unknown alias") << ""
+                                       << "NAOEXISTE"
+                                       << "Alias desconhecido: NAOEXISTE"
+                                       << "";
+        QTest::newRow("missing database file") << "[SUMIU]\nTYPE=STANDARD\nPATH=sumiu.db\n"
+                                               << "SUMIU"
+                                               << "Arquivo de banco de dados não encontrado"
+                                               << "sumiu.db";
         QTest::newRow("alias with spaces and accents, missing file")
-            << "[Filial São José]\nTYPE=STANDARD\nPATH=filial são josé.db\n" << "Filial São José"
-            << "Arquivo de banco de dados não encontrado" << "filial são josé.db";
+            << "[Filial São José]\nTYPE=STANDARD\nPATH=filial são josé.db\n"
+            << "Filial São José"
+            << "Arquivo de banco de dados não encontrado"
+            << "filial são josé.db";
     }
     void failingConnectionsReportAndReset() {
         QFETCH(QString, aliasText);
@@ -272,7 +287,8 @@ private slots:
     }
 
     void connectingAgainEmptiesTheGridFirst() {
-        Window w(QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n[SUMIU]\nTYPE=STANDARD\nPATH=sumiu.db\n"));
+        Window w(
+            QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n[SUMIU]\nTYPE=STANDARD\nPATH=sumiu.db\n"));
         w.connectTo(QStringLiteral("DEMO"));
         w.run(QStringLiteral("SELECT * FROM cidades"), Qt::Key_F2);
         QCOMPARE(w.gridRows(), 8);
@@ -287,7 +303,8 @@ private slots:
     void typedUnlistedAliasConnects() {
         Window w;
         // Added after the list was filled: not listed, but typing it works.
-        w.aliases.write(QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n[OUTRO]\nTYPE=STANDARD\nPATH=demo.db\n"));
+        w.aliases.write(
+            QStringLiteral("[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n[OUTRO]\nTYPE=STANDARD\nPATH=demo.db\n"));
         QCOMPARE(w.form->AliasCombo->findText(QStringLiteral("OUTRO")), -1);
         w.connectTo(QStringLiteral("OUTRO"));
         QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
@@ -301,7 +318,8 @@ private slots:
         QCOMPARE(w.modals.boxes().size(), 2);
         QCOMPARE(w.modals.boxes()[0].caption, QStringLiteral("Database Login"));
         QCOMPARE(w.modals.boxes()[1].text,
-                 ConnectError + "SRV" + CR + QStringLiteral("Não é possível conectar com o banco de dados '@Conecta'"));
+                 ConnectError + "SRV" + CR +
+                     QStringLiteral("Não é possível conectar com o banco de dados '@Conecta'"));
         QCOMPARE(w.form->Button1->text(), QStringLiteral("Conectar"));
     }
 
@@ -406,8 +424,8 @@ private slots:
         QTest::newRow("missing parameter value, F2")
             << "SELECT * FROM cidades WHERE id = :id" << int(Qt::Key_F2)
             << "qryExecuta: Nenhum valor para o parâmetro 'id'"; // ends below the full stop: none added
-        QTest::newRow("missing parameter value, F3")
-            << "UPDATE cidades SET nome = :nome" << int(Qt::Key_F3) << "qryExecuta: Nenhum valor para o parâmetro 'nome'";
+        QTest::newRow("missing parameter value, F3") << "UPDATE cidades SET nome = :nome" << int(Qt::Key_F3)
+                                                     << "qryExecuta: Nenhum valor para o parâmetro 'nome'";
     }
     void failuresGoToTheReport() {
         QFETCH(QString, sql);
@@ -439,7 +457,8 @@ private slots:
                  qPrintable(w.modals.texts()));
         w.modals.clear();
         // Colons inside strings and comments are no placeholders either.
-        w.run(QStringLiteral("SELECT ':nome' AS a -- :comentario\nFROM cidades /* :x */ WHERE id = 1"), Qt::Key_F2);
+        w.run(QStringLiteral("SELECT ':nome' AS a -- :comentario\nFROM cidades /* :x */ WHERE id = 1"),
+              Qt::Key_F2);
         QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
         QCOMPARE(w.cell(0, 0), QStringLiteral(":nome"));
     }
@@ -447,12 +466,15 @@ private slots:
     void twoStatementsAreSentAsOneText() {
         Window w;
         w.connectTo(QStringLiteral("DEMO"));
-        w.run(QStringLiteral("UPDATE cidades SET estado = 'XX' WHERE id = 1;\nUPDATE cidades SET estado = 'YY' WHERE id = 2"),
+        w.run(QStringLiteral("UPDATE cidades SET estado = 'XX' WHERE id = 1;\nUPDATE cidades SET estado = "
+                             "'YY' WHERE id = 2"),
               Qt::Key_F3);
         // One text to the engine, which runs it as SQLite's own exec does: both statements, nothing cut off.
         QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
-        QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT estado FROM cidades WHERE id = 1")).toString(), "XX");
-        QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT estado FROM cidades WHERE id = 2")).toString(), "YY");
+        QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT estado FROM cidades WHERE id = 1")).toString(),
+                 "XX");
+        QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT estado FROM cidades WHERE id = 2")).toString(),
+                 "YY");
         QCOMPARE(w.gridColumns(), 0);
     }
 
@@ -469,8 +491,9 @@ private slots:
         Window w;
         w.connectTo(QStringLiteral("DEMO"));
         // Ten million rows: F2 reads what the grid shows, not the whole result.
-        w.run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000000)\n"
-                             "SELECT i, 'linha ' || i AS texto FROM n"),
+        w.run(QStringLiteral(
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000000)\n"
+                  "SELECT i, 'linha ' || i AS texto FROM n"),
               Qt::Key_F2);
         QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
         QVERIFY(w.form->qryExecuta->fetchedCount() < 5000);

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <sqlite3.h>
 
+using namespace quelvar::engine;
+
 TestDatabase::TestDatabase(const char* script) {
     QVERIFY2(dir_.isValid(), "no temporary folder");
     exec(QString::fromUtf8(script));

@@ -10,6 +10,7 @@
 #include <QTest>
 
 using namespace quelvar::core;
+using namespace quelvar::engine;
 
 namespace {
 const char* const Shop = "CREATE TABLE p (id INTEGER, nome VARCHAR(20), preco NUMERIC(10,2));"
@@ -108,7 +109,8 @@ void ComponentsTest::loginIsAskedOnlyForAServer() {
     QCOMPARE(asked, askedUser);
     if (!askedUser.isNull()) QCOMPARE(askedFor, QStringLiteral("Database1"));
     if (error.isEmpty())
-        QVERIFY2(message != QStringLiteral("(no error)") && !message.contains(QStringLiteral("Não é possível")),
+        QVERIFY2(message != QStringLiteral("(no error)") &&
+                     !message.contains(QStringLiteral("Não é possível")),
                  qPrintable(message));
     else
         QCOMPARE(message, error);

@@ -9,6 +9,7 @@
 #include <QTest>
 
 using namespace quelvar::core;
+using namespace quelvar::engine;
 
 namespace {
 
@@ -34,11 +35,12 @@ class TestEngine : public QObject {
 
 private slots:
     void parsesSectionsAndResolvesPaths() {
-        const AliasFile file = AliasFile::parse(QStringLiteral("/etc/q/aliases.ini"),
-                                                QStringLiteral("; comment\n[DEMO]\nTYPE=STANDARD\nPATH=sub/demo.db\n"
-                                                               "DESCRIPTION = Banco de demonstração \n\n"
-                                                               "[Vendas Sul]\r\nTYPE=POSTGRESQL\r\nSERVER NAME=db\r\n"
-                                                               "user name=joão\r\n"));
+        const AliasFile file =
+            AliasFile::parse(QStringLiteral("/etc/q/aliases.ini"),
+                             QStringLiteral("; comment\n[DEMO]\nTYPE=STANDARD\nPATH=sub/demo.db\n"
+                                            "DESCRIPTION = Banco de demonstração \n\n"
+                                            "[Vendas Sul]\r\nTYPE=POSTGRESQL\r\nSERVER NAME=db\r\n"
+                                            "user name=joão\r\n"));
         QCOMPARE(file.aliases().size(), 2);
         const AliasDefinition demo = file.aliases()[0];
         QCOMPARE(demo.driverType, QStringLiteral("STANDARD"));
@@ -55,7 +57,8 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("fragment");
         QTest::newRow("key before any section") << "TYPE=STANDARD\n" << 1 << "fora de uma seção";
-        QTest::newRow("line without equals") << "[A]\nTYPE=STANDARD\nPATH=a.db\ngarbage\n" << 4 << "CHAVE=VALOR";
+        QTest::newRow("line without equals") << "[A]\nTYPE=STANDARD\nPATH=a.db\ngarbage\n"
+                                             << 4 << "CHAVE=VALOR";
         QTest::newRow("unclosed section") << "[A\nTYPE=STANDARD\n" << 1 << "]";
     }
     void rejectsMalformedFilesNamingTheLine() {
@@ -68,6 +71,26 @@ private slots:
         QVERIFY2(message.contains(fragment), qPrintable(message));
     }
 
+    // Every server type asks for a login; an ODBC source only when it names a user, as a file's driver needs
+    // none.
+    void serverTypesAndTheirLogin_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("login");
+        QTest::newRow("standard") << "TYPE=STANDARD\nPATH=a.db\n" << false;
+        QTest::newRow("firebird") << "TYPE=INTRBASE\nSERVER NAME=h:/dados/a.fdb\nUSER NAME=u\n" << true;
+        QTest::newRow("mysql") << "TYPE=MYSQL\nSERVER NAME=h\nPORT=3306\nDATABASE NAME=d\n" << true;
+        QTest::newRow("odbc with a user") << "TYPE=ODBC\nODBC DSN=vendas\nUSER NAME=u\n" << true;
+        QTest::newRow("odbc without one") << "TYPE=ODBC\nCONNECTION STRING=DRIVER=SQLite3;Database=/a.db\n"
+                                          << false;
+    }
+    void serverTypesAndTheirLogin() {
+        QFETCH(QString, entry);
+        QFETCH(bool, login);
+        const AliasFile file = AliasFile::parse(QStringLiteral("/x/aliases.ini"), "[A]\n" + entry);
+        QVERIFY2(file.problems().isEmpty(), qPrintable(file.problemText()));
+        QCOMPARE(Connector::takesLogin(file.aliases().value(0)), login);
+    }
+
     // One bad entry, between two good ones, is set aside with its line; the good ones stay.
     void setsBadEntriesAside_data() {
         QTest::addColumn<QString>("entry");
@@ -75,14 +98,28 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("fragment");
         const QString longName(32, QLatin1Char('N'));
-        QTest::newRow("unknown driver type") << "[B]\nTYPE=PARADOX\nPATH=x\n" << "B" << 4 << "PARADOX";
-        QTest::newRow("missing type") << "[B]\n\nPATH=x\n" << "B" << 4 << "TYPE";
-        QTest::newRow("password key") << "[B]\nTYPE=POSTGRESQL\nPASSWORD=secret\n" << "B" << 6 << "PASSWORD";
+        QTest::newRow("unknown driver type") << "[B]\nTYPE=PARADOX\nPATH=x\n"
+                                             << "B" << 4 << "PARADOX";
+        QTest::newRow("missing type") << "[B]\n\nPATH=x\n"
+                                      << "B" << 4 << "TYPE";
+        QTest::newRow("password key") << "[B]\nTYPE=POSTGRESQL\nPASSWORD=secret\n"
+                                      << "B" << 6 << "PASSWORD";
         QTest::newRow("name of 32 characters") << "[" + longName + "]\nTYPE=STANDARD\nPATH=x\n"
                                                << longName << 4 << "31";
-        QTest::newRow("repeated alias") << "[a]\nTYPE=STANDARD\nPATH=b\n" << "a" << 4 << "repetido";
-        QTest::newRow("repeated key") << "[B]\nTYPE=STANDARD\nPATH=b\nPATH=c\n" << "B" << 7 << "PATH";
-        QTest::newRow("standard without path") << "[B]\nTYPE=STANDARD\n" << "B" << 4 << "PATH";
+        QTest::newRow("repeated alias") << "[a]\nTYPE=STANDARD\nPATH=b\n"
+                                        << "a" << 4 << "repetido";
+        QTest::newRow("repeated key") << "[B]\nTYPE=STANDARD\nPATH=b\nPATH=c\n"
+                                      << "B" << 7 << "PATH";
+        QTest::newRow("standard without path") << "[B]\nTYPE=STANDARD\n"
+                                               << "B" << 4 << "PATH";
+        QTest::newRow("odbc without a source") << "[B]\nTYPE=ODBC\nUSER NAME=u\n"
+                                               << "B" << 4 << "ODBC DSN";
+        QTest::newRow("odbc password in the connection")
+            << "[B]\nTYPE=ODBC\nCONNECTION STRING=DRIVER=x;SERVER=h; pwd =secret\n"
+            << "B" << 4 << "PWD";
+        QTest::newRow("odbc password spelt out")
+            << "[B]\nTYPE=ODBC\nCONNECTION STRING=DRIVER=x;PASSWORD=secret;UID=u\n"
+            << "B" << 4 << "PWD";
     }
     void setsBadEntriesAside() {
         QFETCH(QString, entry);
@@ -204,7 +241,9 @@ private slots:
         const QString ini = dir.filePath(QStringLiteral("aliases.ini"));
         writeFile(ini, "[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n");
         QCOMPARE(Connector::resolve(ini, QStringLiteral("demo")).name, QStringLiteral("DEMO"));
-        QVERIFY(errorOf([&] { Connector::resolve(ini, QStringLiteral("OUTRO")); }).contains(QStringLiteral("OUTRO")));
+        QVERIFY(errorOf([&] {
+                    Connector::resolve(ini, QStringLiteral("OUTRO"));
+                }).contains(QStringLiteral("OUTRO")));
         QVERIFY(!errorOf([&] { Connector::resolve(ini, QString()); }).isEmpty());
 
         // A bad entry is refused with the very text that reported it.

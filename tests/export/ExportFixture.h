@@ -38,8 +38,9 @@ struct ExportFixture {
             c.setDatabaseName(db);
             c.open();
             QSqlQuery q(c);
-            q.exec(QStringLiteral("CREATE TABLE t (id INTEGER, nome VARCHAR(30), valor NUMERIC(10,2), dia DATE, "
-                                  "foto BLOB, nota TEXT)"));
+            q.exec(
+                QStringLiteral("CREATE TABLE t (id INTEGER, nome VARCHAR(30), valor NUMERIC(10,2), dia DATE, "
+                               "foto BLOB, nota TEXT)"));
             q.exec(QStringLiteral("INSERT INTO t VALUES (1, 'Ação', 10.5, '2024-03-15', x'00ff', NULL), "
                                   "(2, 'Pão', -3, '1999-12-31', NULL, 'nota'), "
                                   "(3, 'Maçã', 0.25, NULL, x'01', 'última')"));
@@ -50,7 +51,8 @@ struct ExportFixture {
         aliases.open(QIODevice::WriteOnly);
         aliases.write("[T]\nTYPE=STANDARD\nPATH=t.db\n");
         aliases.close();
-        const ExportChain chain(owner.get(), EngineSettings{path(QStringLiteral("aliases.ini"))});
+        const ExportChain chain(owner.get(),
+                                quelvar::engine::EngineSettings{path(QStringLiteral("aliases.ini"))});
         chain.database->SetAliasName(QStringLiteral("T"));
         query = chain.query;
         source = chain.source;

@@ -2,11 +2,13 @@
 # Starts or stops the Firebird 3 server of the tests: its own root folder (configuration, security database,
 # lock files) in a temporary folder, run by the package's unprivileged user, listening on loopback only, with a
 # password-protected user who owns the test database.
-#   firebird_fixture.sh start STATE_DIR   writes STATE_DIR/password, STATE_DIR/port, STATE_DIR/database
+#   firebird_fixture.sh start STATE_DIR   writes STATE_DIR/aliases.ini, STATE_DIR/password, STATE_DIR/port,
+#                                         STATE_DIR/database
 #   firebird_fixture.sh stop STATE_DIR    stops the server and removes its folder
 set -euo pipefail
 action=$1
 state=$2
+here=$(cd "$(dirname "$0")" && pwd)
 
 system=$(ls -d /usr/lib/*/firebird/3.0 2>/dev/null | head -n 1)
 server=/usr/sbin/firebird
@@ -42,7 +44,8 @@ fi
 stop
 mkdir -p "$state"
 # A start that fails leaves nothing running.
-trap 'stop' ERR
+started=
+trap '[ -n "$started" ] || stop' EXIT
 root=$(mktemp -d /tmp/quelvar-firebird.XXXXXX)
 echo "$root" >"$state/root"
 chmod 755 "$root"
@@ -90,9 +93,24 @@ isql-fb -q -bail <<SQL || { cat "$root/server.log" >&2; exit 1; }
 CREATE DATABASE '127.0.0.1/$port:$database' USER 'QUELVAR_TEST' PASSWORD '$password' DEFAULT CHARACTER SET UTF8;
 COMMIT;
 SQL
+isql-fb -q -bail -user QUELVAR_TEST -password "$password" "127.0.0.1/$port:$database" \
+  -i "$here/typed_tables.sql" || { cat "$root/server.log" >&2; exit 1; }
 
 printf '%s' "$password" >"$state/password"
 chmod 600 "$state/password"
 echo "$port" >"$state/port"
 echo "$database" >"$state/database"
+cat >"$state/aliases.ini" <<INI
+[FIREBIRD]
+TYPE=INTRBASE
+SERVER NAME=127.0.0.1/$port:$database
+USER NAME=quelvar_test
+DESCRIPTION=Servidor de testes
+
+[DESLIGADO]
+TYPE=INTRBASE
+SERVER NAME=127.0.0.1/1:$database
+USER NAME=quelvar_test
+INI
+started=1
 echo "Firebird test server on 127.0.0.1:$port"

@@ -16,6 +16,7 @@
 #include <QTest>
 
 using namespace quelvar::core;
+using namespace quelvar::forms;
 
 // What a modal box showed, read by the hook instead of a user.
 struct Shown {
@@ -44,15 +45,24 @@ private slots:
     void fullStopRule_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "Erro ao criar handle do cursor" << "Erro ao criar handle do cursor.";
-        QTest::newRow("already a full stop") << "Fim." << "Fim.";
-        QTest::newRow("ends before the full stop") << "Atenção!" << "Atenção!";
-        QTest::newRow("ends in a hyphen") << "a-" << "a-";
-        QTest::newRow("ends in a space") << "x " << "x ";
-        QTest::newRow("ends in a slash") << "a/" << "a/.";
-        QTest::newRow("ends in a digit") << "linha 3" << "linha 3.";
-        QTest::newRow("ends in an accent") << "não" << "não.";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "Erro ao criar handle do cursor"
+                               << "Erro ao criar handle do cursor.";
+        QTest::newRow("already a full stop") << "Fim."
+                                             << "Fim.";
+        QTest::newRow("ends before the full stop") << "Atenção!"
+                                                   << "Atenção!";
+        QTest::newRow("ends in a hyphen") << "a-"
+                                          << "a-";
+        QTest::newRow("ends in a space") << "x "
+                                         << "x ";
+        QTest::newRow("ends in a slash") << "a/"
+                                         << "a/.";
+        QTest::newRow("ends in a digit") << "linha 3"
+                                         << "linha 3.";
+        QTest::newRow("ends in an accent") << "não"
+                                           << "não.";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void fullStopRule() {
         QFETCH(QString, message);
@@ -92,8 +102,8 @@ private slots:
             auto* pass = d.findChild<QLineEdit*>(QStringLiteral("Password"));
             auto* name = d.findChild<QLineEdit*>(QStringLiteral("UserName"));
             auto* db = d.findChild<QLabel*>(QStringLiteral("DatabaseName"));
-            if (!pass || !name || !db || pass->echoMode() != QLineEdit::Password || d.windowTitle() != "Database Login" ||
-                db->text() != "@Conecta" || name->text() != "joao")
+            if (!pass || !name || !db || pass->echoMode() != QLineEdit::Password ||
+                d.windowTitle() != "Database Login" || db->text() != "@Conecta" || name->text() != "joao")
                 return int(QDialog::Rejected) - 1;
             name->setText(QStringLiteral("maria"));
             QTest::keyClicks(pass, QStringLiteral("s3cr3t"));

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Starts or stops the MariaDB server of the tests: a fresh data folder in a temporary folder, run by the
 # package's unprivileged user, listening on loopback only, with a password-protected user and a database.
-#   mariadb_fixture.sh start STATE_DIR    writes STATE_DIR/password, STATE_DIR/port, STATE_DIR/server
+#   mariadb_fixture.sh start STATE_DIR    writes STATE_DIR/aliases.ini, STATE_DIR/password, STATE_DIR/port,
+#                                         STATE_DIR/server
 #   mariadb_fixture.sh stop STATE_DIR     stops the server and removes its folder
 set -euo pipefail
 action=$1
 state=$2
+here=$(cd "$(dirname "$0")" && pwd)
 
 command -v mariadbd >/dev/null || { echo "MariaDB server not found (package mariadb-server)" >&2; exit 1; }
 
@@ -34,7 +36,8 @@ fi
 stop
 mkdir -p "$state"
 # A start that fails leaves nothing running.
-trap 'stop' ERR
+started=
+trap '[ -n "$started" ] || stop' EXIT
 dir=$(mktemp -d /tmp/quelvar-mariadb.XXXXXX)
 echo "$dir" >"$state/server"
 chmod 755 "$dir"
@@ -58,7 +61,31 @@ as_owner mariadb --no-defaults -S "$dir/socket" -u "$owner" -e "
   CREATE USER quelvar_test@'127.0.0.1' IDENTIFIED BY '$password';
   GRANT ALL ON quelvar.* TO quelvar_test@'127.0.0.1';"
 
+mariadb --no-defaults -h 127.0.0.1 -P "$port" -u quelvar_test -p"$password" quelvar <"$here/typed_tables.sql"
+
 printf '%s' "$password" >"$state/password"
 chmod 600 "$state/password"
 echo "$port" >"$state/port"
+cat >"$state/aliases.ini" <<INI
+[MARIADB]
+TYPE=MYSQL
+SERVER NAME=127.0.0.1
+PORT=$port
+DATABASE NAME=quelvar
+USER NAME=quelvar_test
+DESCRIPTION=Servidor de testes
+
+[MARIADB_ODBC]
+TYPE=ODBC
+CONNECTION STRING=DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=$port;DATABASE=quelvar
+USER NAME=quelvar_test
+
+[DESLIGADO]
+TYPE=MYSQL
+SERVER NAME=127.0.0.1
+PORT=1
+DATABASE NAME=quelvar
+USER NAME=quelvar_test
+INI
+started=1
 echo "MariaDB test server on 127.0.0.1:$port"

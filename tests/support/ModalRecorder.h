@@ -21,9 +21,9 @@ public:
     using Answer = std::function<int(QDialog&)>;
 
     ModalRecorder() {
-        previous_ = setModalHook([this](QDialog& d) { return answer(d); });
+        previous_ = quelvar::forms::setModalHook([this](QDialog& d) { return answer(d); });
     }
-    ~ModalRecorder() { setModalHook(previous_); }
+    ~ModalRecorder() { quelvar::forms::setModalHook(previous_); }
 
     // The next dialogs get these answers in turn; message boxes without one are answered OK,
     // any other dialog without one is cancelled.
@@ -33,7 +33,8 @@ public:
     void clear() { boxes_.clear(); }
     QString texts() const {
         QStringList all;
-        for (const Box& b : boxes_) all << b.caption + QStringLiteral(": ") + b.text;
+        for (const Box& b : boxes_)
+            all << b.caption + QStringLiteral(": ") + b.text;
         return all.join(QStringLiteral(" | "));
     }
 
@@ -53,7 +54,7 @@ private:
         return qobject_cast<QMessageBox*>(&d) ? int(QMessageBox::Ok) : int(QDialog::Rejected);
     }
 
-    ModalHook previous_;
+    quelvar::forms::ModalHook previous_;
     std::deque<Answer> answers_;
     QList<Box> boxes_;
 };
