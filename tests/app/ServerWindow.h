@@ -20,11 +20,17 @@ inline QString fixtureFile(const QString& stateDir, const char* name) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
 }
 
-// Answers the login dialog with a password.
-inline ModalRecorder::Answer logIn(const QString& password) {
-    return [password](QDialog& d) {
+// Answers the login dialog with a password, keeping what it showed.
+inline ModalRecorder::Answer logIn(const QString& password, QString* shown = nullptr) {
+    return [password, shown](QDialog& d) {
         auto* pass = d.findChild<QLineEdit*>(QStringLiteral("Password"));
-        if (!pass) return int(QDialog::Rejected);
+        auto* user = d.findChild<QLineEdit*>(QStringLiteral("UserName"));
+        auto* db = d.findChild<QLabel*>(QStringLiteral("DatabaseName"));
+        if (!pass || !user || !db) return int(QDialog::Rejected);
+        if (shown)
+            *shown = db->text() + "|" + user->text() + "|" +
+                     (pass->echoMode() == QLineEdit::Password ? QStringLiteral("masked")
+                                                              : QStringLiteral("shown"));
         QTest::keyClicks(pass, password);
         return int(QDialog::Accepted);
     };
@@ -91,9 +97,19 @@ inline QString describe(const QVariant& v) {
         return QStringLiteral("date:") + v.toDate().toString(Qt::ISODate);
     case QMetaType::QTime:
         return QStringLiteral("time:") + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-    case QMetaType::QDateTime:
-        return QStringLiteral("datetime:") +
-               v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        QString text = QStringLiteral("datetime:") + dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        if (dt.timeSpec() == Qt::OffsetFromUTC) {
+            const int offset = std::abs(dt.offsetFromUtc());
+            text += QStringLiteral("%1%2:%3")
+                        .arg(dt.offsetFromUtc() < 0 ? '-' : '+')
+                        .arg(offset / 3600, 2, 10, QChar('0'))
+                        .arg(offset / 60 % 60, 2, 10, QChar('0'));
+            if (offset % 60) text += QStringLiteral(":%1").arg(offset % 60, 2, 10, QChar('0'));
+        }
+        return text;
+    }
     case QMetaType::QByteArray:
         return QStringLiteral("blob:") + QString::fromLatin1(v.toByteArray().toHex());
     default:

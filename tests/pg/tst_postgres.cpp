@@ -1,5 +1,4 @@
-#include "tests/app/WindowFixture.h"
-#include "tests/support/XlsFile.h"
+#include "tests/app/ServerWindow.h"
 
 #include "platform/data/TField.h"
 #include "platform/spreadsheet/Registration.h"
@@ -18,83 +17,10 @@ using namespace quelvar::spreadsheet;
 namespace {
 
 QString stateFile(const char* name) {
-    QFile f(QStringLiteral(QUELVAR_PG_STATE "/") + QLatin1String(name));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    return fixtureFile(QStringLiteral(QUELVAR_PG_STATE), name);
 }
 
 QString serverAliases() { return stateFile("aliases.ini") + QStringLiteral("\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n"); }
-
-// Answers the login dialog with a password, keeping what it showed.
-ModalRecorder::Answer logIn(const QString& password, QString* shown = nullptr) {
-    return [password, shown](QDialog& d) {
-        auto* pass = d.findChild<QLineEdit*>(QStringLiteral("Password"));
-        auto* user = d.findChild<QLineEdit*>(QStringLiteral("UserName"));
-        auto* db = d.findChild<QLabel*>(QStringLiteral("DatabaseName"));
-        if (!pass || !user || !db) return int(QDialog::Rejected);
-        if (shown)
-            *shown = db->text() + "|" + user->text() + "|" +
-                     (pass->echoMode() == QLineEdit::Password ? QStringLiteral("masked") : QStringLiteral("shown"));
-        QTest::keyClicks(pass, password);
-        return int(QDialog::Accepted);
-    };
-}
-
-
-// A value as the data set gave it, on one line that names its kind: "int:12", "text:abc", "datetime:…".
-QString describe(const QVariant& v) {
-    if (v.isNull()) return QStringLiteral("null");
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("bool:true") : QStringLiteral("bool:false");
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return QStringLiteral("int:") + QString::number(v.toLongLong());
-    case QMetaType::Double: {
-        char text[32];
-        const auto end = std::to_chars(text, text + sizeof text, v.toDouble()).ptr;
-        return QStringLiteral("double:") + QLatin1String(text, end - text);
-    }
-    case QMetaType::QString:
-        return QStringLiteral("text:") + v.toString();
-    case QMetaType::QDate:
-        return QStringLiteral("date:") + v.toDate().toString(Qt::ISODate);
-    case QMetaType::QTime:
-        return QStringLiteral("time:") + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        QString text = QStringLiteral("datetime:") + dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-        if (dt.timeSpec() == Qt::OffsetFromUTC) {
-            const int offset = std::abs(dt.offsetFromUtc());
-            text += QStringLiteral("%1%2:%3").arg(dt.offsetFromUtc() < 0 ? '-' : '+')
-                        .arg(offset / 3600, 2, 10, QChar('0')).arg(offset / 60 % 60, 2, 10, QChar('0'));
-            if (offset % 60) text += QStringLiteral(":%1").arg(offset % 60, 2, 10, QChar('0'));
-        }
-        return text;
-    }
-    case QMetaType::QByteArray:
-        return QStringLiteral("blob:") + QString::fromLatin1(v.toByteArray().toHex());
-    default:
-        return QStringLiteral("other:") + QLatin1String(v.typeName());
-    }
-}
-
-// What the exported cell of a described value holds, as the file checker's expectation.
-QJsonValue expectedCell(const QString& described) {
-    const QString kind = described.section(QLatin1Char(':'), 0, 0);
-    const QString value = described.mid(kind.size() + 1);
-    if (kind == QLatin1String("int")) {
-        const qsizetype digits = value.size() - value.startsWith(QLatin1Char('-'));
-        return digits > 15 ? QJsonValue(value) : QJsonValue(value.toDouble()); // more would not fit a number
-    }
-    if (kind == QLatin1String("double")) return value.toDouble();
-    if (kind == QLatin1String("text")) return value;
-    if (kind == QLatin1String("bool")) return value == QLatin1String("true");
-    if (kind == QLatin1String("date"))
-        return value < QLatin1String("1900-03-01") ? QJsonValue(value) : QJsonObject{{"date", value}};
-    if (kind == QLatin1String("time")) return QJsonObject{{"date", value}};
-    if (kind == QLatin1String("datetime")) return QJsonObject{{"date", value.left(23)}}; // the wall clock
-    return QJsonValue::Null; // null, and blobs, which are not exported
-}
 
 // One kind of server value: literals of the type and what the data set gives for each, after a NULL.
 struct TypeCase {
@@ -233,19 +159,6 @@ class TestPostgres : public QObject {
     void connect(Window& w, const QString& password) {
         w.modals.thenAnswer(logIn(password));
         w.connectTo(QStringLiteral("SERVIDOR"));
-    }
-
-    // Saves the grid's rows through the window's button; returns the file's path.
-    static QString saveResults(Window& w, const QString& name) {
-        const QString target = w.aliases.path(name);
-        w.modals.thenAnswer([&](QDialog& d) {
-            auto& dialog = dynamic_cast<QFileDialog&>(d);
-            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(target);
-            static_cast<QDialog&>(dialog).accept();
-            return dialog.result();
-        });
-        QTest::mouseClick(w.form->btn1, Qt::LeftButton);
-        return target;
     }
 
 private slots:
