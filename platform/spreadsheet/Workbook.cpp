@@ -60,6 +60,8 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
     if (sameName(member, "SaveAs"_L1)) {
         ole::requireArgs(*this, member, args, 1);
         const QString fileName = ole::stringArg(*this, member, args.front());
+        // The writers need memory of their own; the text index, which they do not read, makes room for it.
+        state_->data.strings.releaseLookup();
         saveWorkbookAs(state_->data, fileName);
         state_->saved = true;
         return {};

@@ -169,6 +169,26 @@ private slots:
         QCOMPARE(strings.text(b), u"中文"_s);
     }
 
+    // A save lets the index go; texts added afterwards, directly or batched, must still find the kept ones.
+    void textsFoundAfterTheLookupIsReleased() {
+        StringTable strings;
+        for (int i = 0; i < 3000; ++i)
+            strings.add(u"texto %1"_s.arg(i));
+        const std::uint32_t wide = strings.add(u"中文"_s);
+        strings.releaseLookup();
+        QCOMPARE(strings.add(u"texto 2999"_s), 2999u);
+        QCOMPARE(strings.add(u"中文"_s), wide);
+        QCOMPARE(strings.add(u"novo"_s), 3001u);
+        strings.releaseLookup();
+        std::uint32_t again = 0, fresh = 0;
+        strings.addLater(u"texto 7"_s, &again);
+        strings.addLater(u"outro"_s, &fresh);
+        strings.settle();
+        QCOMPARE(again, 7u);
+        QCOMPARE(fresh, 3002u);
+        QCOMPARE(strings.size(), 3003u);
+    }
+
     // The exporter writes in row order, but any other order must land in the same cells.
     void cellsInAnyOrder() {
         CellStore store;

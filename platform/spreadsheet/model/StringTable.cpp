@@ -184,8 +184,36 @@ std::uint32_t StringTable::resolve(const void* data, std::uint32_t length, bool 
     return index;
 }
 
+void StringTable::releaseLookup() {
+    settle();
+    slots_ = LargeBuffer();
+    slotCount_ = 0;
+}
+
+void StringTable::ensureLookup() {
+    if (slotCount_) return;
+    std::size_t count = FirstSlots;
+    while (entries_.size() * 4 > count * 3)
+        count *= 2;
+    LargeBuffer fresh(count * 8);
+    auto* table = static_cast<std::uint64_t*>(fresh.data());
+    const std::size_t mask = count - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        const std::uint32_t hash =
+            hashBytes(static_cast<const unsigned char*>(e.data), storedBytes(e.length, e.latin1));
+        std::size_t s = hash & mask;
+        while (table[s])
+            s = (s + 1) & mask;
+        table[s] = (std::uint64_t(hash) << 32) | (i + 1);
+    }
+    slots_ = std::move(fresh);
+    slotCount_ = count;
+}
+
 std::uint32_t StringTable::add(QStringView text) {
     settle(); // numbers stay in order of first use
+    ensureLookup();
     scratch_.resize(std::size_t(text.size()) * 2);
     const bool latin1 = putStored(text, scratch_.data());
     const auto length = std::uint32_t(text.size());
@@ -218,6 +246,7 @@ void StringTable::settle() {
 }
 
 void StringTable::number(Batch& batch) {
+    ensureLookup();
     const std::size_t n = batch.texts.size();
     const unsigned char* base = batch.bytes.get();
     for (Batch::Text& t : batch.texts)

@@ -28,6 +28,9 @@ public:
     // Numbers every text taken by addLater; every reader below does it first, so only whoever reads an
     // index the table is to write must call it.
     void settle();
+    // Lets go of the index that finds a text already kept: writing a file reads the texts by number only, so
+    // a save can give its memory back first. The next text added builds it again.
+    void releaseLookup();
 
     std::uint32_t size() const { return std::uint32_t(settledEntries().size()); }
     bool isLatin1(std::uint32_t index) const { return settledEntries()[index].latin1; }
@@ -63,6 +66,7 @@ private:
         if (entries_.size() * 4 > slotCount_ * 3) rehash();
     }
     void rehash();
+    void ensureLookup();
 
     std::uint64_t* slotData() const { return static_cast<std::uint64_t*>(slots_.data()); }
 

@@ -1,53 +1,32 @@
 #include "platform/spreadsheet/xlsx/ParallelDeflate.h"
 
+#include "platform/spreadsheet/xlsx/FastDeflate.h"
+
 #include <zlib.h>
 
-#include <cstring>
+#include <new>
 
 namespace quelvar::spreadsheet {
 
 namespace {
 
-// One worker's zlib state, made once: initialising a stream costs more than compressing a small part.
-class Deflater {
-public:
-    explicit Deflater(int level) {
-        ok_ = deflateInit2(&z_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+bool compress(FastDeflate& deflater, ParallelDeflate::Chunk& c) try {
+    const std::size_t need = FastDeflate::bound(c.inSize);
+    if (c.outCapacity < need) {
+        c.out = std::make_unique_for_overwrite<unsigned char[]>(need);
+        c.outCapacity = need;
     }
-    ~Deflater() {
-        if (ok_) deflateEnd(&z_);
-    }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-
-    bool compress(ParallelDeflate::Chunk& c) {
-        if (!ok_ || deflateReset(&z_) != Z_OK) return false;
-        // A sync flush ends the chunk on a byte boundary with an empty stored block: 5 bytes past the bound.
-        const std::size_t need = deflateBound(&z_, uLong(c.inSize)) + 16;
-        if (c.outCapacity < need) {
-            c.out = std::make_unique_for_overwrite<unsigned char[]>(need);
-            c.outCapacity = need;
-        }
-        z_.next_in = reinterpret_cast<Bytef*>(c.in.get());
-        z_.avail_in = uInt(c.inSize);
-        z_.next_out = c.out.get();
-        z_.avail_out = uInt(c.outCapacity);
-        const int r = deflate(&z_, c.last ? Z_FINISH : Z_SYNC_FLUSH);
-        // A full output buffer could still hold back the flush's last bytes.
-        if (z_.avail_in != 0 || z_.avail_out == 0 || (c.last ? r != Z_STREAM_END : r != Z_OK)) return false;
-        c.outSize = c.outCapacity - z_.avail_out;
-        c.crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(c.in.get()), uInt(c.inSize)));
-        return true;
-    }
-
-private:
-    z_stream z_{};
-    bool ok_ = false;
-};
+    const auto* in = reinterpret_cast<const unsigned char*>(c.in.get());
+    c.outSize = deflater.compress(in, c.inSize, c.out.get(), c.last);
+    c.crc = std::uint32_t(crc32_z(0, in, c.inSize));
+    return true;
+} catch (const std::bad_alloc&) {
+    return false; // an exception would end the program from this thread
+}
 
 } // namespace
 
-ParallelDeflate::ParallelDeflate(int level, int threads) : level_(level) {
+ParallelDeflate::ParallelDeflate(int threads) {
     for (int i = 0; i < std::max(1, threads); ++i)
         workers_.emplace_back([this] { run(); });
 }
@@ -101,7 +80,7 @@ bool ParallelDeflate::wait(Chunk* chunk) {
 }
 
 void ParallelDeflate::run() {
-    Deflater deflater(level_);
+    FastDeflate deflater;
     for (;;) {
         Chunk* c;
         {
@@ -111,7 +90,7 @@ void ParallelDeflate::run() {
             c = queue_.front();
             queue_.pop_front();
         }
-        const bool ok = deflater.compress(*c);
+        const bool ok = compress(deflater, *c);
         {
             std::lock_guard lock(mutex_);
             c->failed = !ok;

@@ -16,7 +16,7 @@ namespace quelvar::spreadsheet {
 // loading one hashes 32 KiB more per chunk, and saved only 0.6% of size on the bench table.
 class ParallelDeflate {
 public:
-    static constexpr std::size_t ChunkSize = 64 * 1024;
+    static constexpr std::size_t ChunkSize = 32 * 1024;
 
     struct Chunk {
         std::unique_ptr<char[]> in;
@@ -28,7 +28,7 @@ public:
         bool done = false, failed = false;
     };
 
-    ParallelDeflate(int level, int threads);
+    explicit ParallelDeflate(int threads);
     ~ParallelDeflate();
     ParallelDeflate(const ParallelDeflate&) = delete;
     ParallelDeflate& operator=(const ParallelDeflate&) = delete;
@@ -37,14 +37,13 @@ public:
     std::unique_ptr<Chunk> newChunk(std::size_t capacity);
     void recycle(std::unique_ptr<Chunk> chunk);
     void submit(Chunk* chunk);
-    // Waits until the chunk is compressed; false when zlib failed on it.
+    // Waits until the chunk is compressed; false when there was no memory to compress it.
     bool wait(Chunk* chunk);
     int threads() const { return int(workers_.size()); }
 
 private:
     void run();
 
-    const int level_;
     std::mutex mutex_;
     std::condition_variable work_, finished_;
     std::deque<Chunk*> queue_;

@@ -14,7 +14,7 @@ std::size_t maxPending(const ParallelDeflate& d) {
     return std::size_t(d.threads()) + 1;
 }
 // Rows are written whole, so a chunk holds a little more than ChunkSize; a longer row grows it.
-constexpr std::size_t ChunkCapacity = ParallelDeflate::ChunkSize + 32 * 1024;
+constexpr std::size_t ChunkCapacity = ParallelDeflate::ChunkSize + 16 * 1024;
 } // namespace
 
 PartStream::PartStream(ParallelDeflate& deflate, ZipWriter& zip, const std::string& name, bool mayExceed4G)

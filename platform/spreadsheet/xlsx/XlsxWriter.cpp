@@ -5,16 +5,12 @@
 #include "platform/spreadsheet/xlsx/SharedStrings.h"
 #include "platform/spreadsheet/xlsx/Worksheet.h"
 
-#include <zlib.h>
-
 #include <thread>
 
 namespace quelvar::spreadsheet {
 
 namespace {
 
-// zlib's fastest level: the file still comes out 1.13x the size of libxlsxwriter's (bench/cli/run).
-constexpr int DeflateLevel = 1;
 // Below this an entry's compressed size surely stays under 4 GiB: deflate adds a few bytes per block.
 constexpr std::uint64_t Zip64Threshold = 0xFFFFFFFFull - 0xFFFFFFFFull / 64;
 
@@ -51,7 +47,7 @@ bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* err
 
         OutputStream out(device);
         ZipWriter zip(out, options.forceZip64);
-        ParallelDeflate deflate(DeflateLevel, workerThreads());
+        ParallelDeflate deflate(workerThreads());
         part(deflate, zip, "[Content_Types].xml", 0,
              [&](PartStream& s) { xlsx::contentTypes(s, parts.size()); });
         part(deflate, zip, "_rels/.rels", 0, [&](PartStream& s) { xlsx::rootRelationships(s); });

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace quelvar::spreadsheet {
+
+// Raw deflate of one chunk at a time, built for speed on SpreadsheetML: a greedy match finder with one
+// candidate per hash, then one block with Huffman codes made for the chunk. zlib's fastest level spent 40% of
+// an export's time here, and libdeflate, twice as fast, cannot end a chunk where the next one may follow.
+// Each chunk ends byte-aligned, after an empty stored block (a sync flush), or with the final block, so
+// chunks compressed apart and joined in order make one deflate stream.
+class FastDeflate {
+public:
+    FastDeflate();
+    ~FastDeflate();
+    FastDeflate(const FastDeflate&) = delete;
+    FastDeflate& operator=(const FastDeflate&) = delete;
+
+    // The most bytes compress() writes for size bytes of input.
+    static std::size_t bound(std::size_t size);
+    // Writes the chunk's deflate data to out, which has room for bound(size) bytes; returns the bytes
+    // written.
+    std::size_t compress(const unsigned char* in, std::size_t size, unsigned char* out, bool last);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace quelvar::spreadsheet
