@@ -58,7 +58,9 @@ GRANT CREATE DATABASE TO USER quelvar_test;
 COMMIT;
 SQL
 
-setsid bash -c "$(declare -f as_owner); fixture_owner=$fixture_owner; as_owner env FIREBIRD='$root' FIREBIRD_LOCK='$root/lock' '$server'" \
+export -f as_owner
+export fixture_owner
+setsid bash -c 'as_owner env FIREBIRD="$1" FIREBIRD_LOCK="$1/lock" "$2"' _ "$root" "$server" \
   </dev/null >"$root/server.log" 2>&1 &
 echo $! >"$root/pid"
 wait_for_port "$port" || { cat "$root/server.log" >&2; exit 1; }

@@ -16,10 +16,10 @@ QString serverAliases() {
     return stateFile("aliases.ini") + QStringLiteral("\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n");
 }
 
-// The test server under another alias, its connection in a character set of its own.
+// The test server under another alias, which names a character set of its own.
 QString charsetAlias(const QString& charset) {
-    return QStringLiteral("\n[CONJUNTO]\nTYPE=INTRBASE\nSERVER NAME=127.0.0.1/%1:%2\nUSER "
-                          "NAME=quelvar_test\nCHARSET=%3\n")
+    return QStringLiteral("\n[CONJUNTO]\nTYPE=INTRBASE\nSERVER NAME=127.0.0.1/%1:%2\n"
+                          "USER NAME=quelvar_test\nCHARSET=%3\n")
         .arg(stateFile("port"), stateFile("database"), charset);
 }
 
