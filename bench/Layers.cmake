@@ -13,6 +13,11 @@ include(GNUInstallDirs)
 set(QUELVAR_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quelvar-sql)
 pkg_check_modules(LIBMARIADB REQUIRED IMPORTED_TARGET libmariadb)
 pkg_check_modules(ODBC REQUIRED IMPORTED_TARGET odbc)
+find_path(FBCLIENT_INCLUDE_DIR ibase.h REQUIRED)
+find_library(FBCLIENT_LIBRARY fbclient REQUIRED)
+add_library(Firebird::fbclient UNKNOWN IMPORTED)
+set_target_properties(Firebird::fbclient PROPERTIES IMPORTED_LOCATION ${FBCLIENT_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${FBCLIENT_INCLUDE_DIR})
 get_filename_component(QUELVAR_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 include_directories(${QUELVAR_ROOT})
 

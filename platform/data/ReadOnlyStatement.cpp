@@ -1,6 +1,7 @@
 #include "platform/data/ReadOnlyStatement.h"
 
 #include "platform/core/Exception.h"
+#include "platform/data/FirebirdRowSource.h"
 #include "platform/data/MySqlRowSource.h"
 #include "platform/data/PgRowSource.h"
 #include "platform/data/SqlQueryRowSource.h"
@@ -176,6 +177,10 @@ ReadOnlyTransaction::ReadOnlyTransaction(const QSqlDatabase& db) {
         mysqlExec(connection, "START TRANSACTION READ ONLY");
         connection_ = connection;
         kind_ = Kind::MySql;
+    } else if (const FirebirdHandle connection = firebirdHandle(db)) {
+        firebirdBeginReadOnly(connection);
+        firebird_ = connection;
+        kind_ = Kind::Firebird;
     } else if (!sqliteHandle(db) && db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions)) {
         database_ = db;
         if (!database_.transaction()) throw EDatabaseError(sqlErrorText(database_.lastError()));
@@ -190,6 +195,9 @@ void ReadOnlyTransaction::end() {
         break;
     case Kind::MySql:
         mysql_query(static_cast<MYSQL*>(connection_), "ROLLBACK");
+        break;
+    case Kind::Firebird:
+        firebirdRollbackReadOnly(std::exchange(firebird_, 0));
         break;
     case Kind::Driver:
         database_.rollback();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/FirebirdRowSource.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -14,8 +16,8 @@ namespace quelvar::data {
 QString readOnlyRefusal(const QSqlDatabase& db, const QString& sql);
 
 // A transaction that is always rolled back, so whatever the check cannot see (a function that writes) leaves
-// nothing behind: READ ONLY where the server has it (PostgreSQL, MySQL), so the write fails at once. Does
-// nothing on SQLite, whose check sees every write.
+// nothing behind: READ ONLY where the server has it (PostgreSQL, MySQL, Firebird), so the write fails at
+// once. Does nothing on SQLite, whose check sees every write.
 class ReadOnlyTransaction {
 public:
     // Throws EDatabaseError when the transaction cannot begin.
@@ -28,9 +30,10 @@ public:
     void end();
 
 private:
-    enum class Kind { None, Postgres, MySql, Driver };
+    enum class Kind { None, Postgres, MySql, Firebird, Driver };
     Kind kind_ = Kind::None;
     void* connection_ = nullptr;
+    FirebirdHandle firebird_ = 0;
     QSqlDatabase database_;
 };
 

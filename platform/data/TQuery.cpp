@@ -1,6 +1,7 @@
 #include "platform/data/TQuery.h"
 
 #include "platform/core/Exception.h"
+#include "platform/data/FirebirdRowSource.h"
 #include "platform/data/MySqlRowSource.h"
 #include "platform/data/PgRowSource.h"
 #include "platform/data/SqlParameters.h"
@@ -71,6 +72,8 @@ std::unique_ptr<RowSource> TQuery::OpenCursor() {
         source = postgresOpen(server, text.toUtf8());
     else if (st_mysql* mysql = mysqlHandle(connection))
         source = mysqlOpen(mysql, text.toUtf8());
+    else if (firebirdHandle(connection))
+        source = firebirdOpen(connection, text);
     else
         source = sqlQueryOpen(connection, text);
     if (source) {

@@ -5,53 +5,33 @@
 #   firebird_fixture.sh start STATE_DIR   writes STATE_DIR/aliases.ini, STATE_DIR/password, STATE_DIR/port,
 #                                         STATE_DIR/database
 #   firebird_fixture.sh stop STATE_DIR    stops the server and removes its folder
-set -euo pipefail
-action=$1
-state=$2
 here=$(cd "$(dirname "$0")" && pwd)
+fixture_name=firebird
+fixture_owner=firebird
+source "$here/../support/server_fixture.sh"
 
 system=$(ls -d /usr/lib/*/firebird/3.0 2>/dev/null | head -n 1)
 server=/usr/sbin/firebird
 [ -x "$server" ] && [ -n "$system" ] || { echo "Firebird 3 server not found (package firebird3.0-server)" >&2; exit 1; }
 
-as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u firebird -- "$@"; else "$@"; fi
-}
-
-stop() {
-  [ -f "$state/root" ] || return 0
-  local root
-  root=$(cat "$state/root")
-  if [ -f "$root/pid" ]; then
+stop_server() {
+  if [ -f "$1/pid" ]; then
     # The server's whole process group: it may take its time over a polite request, and nothing here is kept.
     local group
-    group=$(cat "$root/pid")
+    group=$(cat "$1/pid")
     kill -TERM -- "-$group" 2>/dev/null || true
     for _ in $(seq 20); do kill -0 -- "-$group" 2>/dev/null || break; sleep 0.1; done
     kill -KILL -- "-$group" 2>/dev/null || true
   fi
   # The server leaves its starter's group: stopped by the process that listens on its port.
-  [ -f "$root/server.pid" ] && kill -KILL "$(cat "$root/server.pid")" 2>/dev/null || true
-  rm -rf "$root"
-  rm -f "$state/root"
+  [ -s "$1/server.pid" ] && kill -KILL "$(cat "$1/server.pid")" 2>/dev/null || true
 }
 
-if [ "$action" = stop ]; then
-  stop
-  exit 0
-fi
-
-stop
-mkdir -p "$state"
-# A start that fails leaves nothing running.
-started=
-trap '[ -n "$started" ] || stop' EXIT
-root=$(mktemp -d /tmp/quelvar-firebird.XXXXXX)
-echo "$root" >"$state/root"
-chmod 755 "$root"
+fixture_begin
+root=$folder
 for part in UDF intl lib plugins firebird.msg plugins.conf; do ln -s "$system/$part" "$root/$part"; done
 mkdir "$root/lock"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(free_port)
 cat >"$root/firebird.conf" <<CONF
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
@@ -64,8 +44,8 @@ touch "$root/databases.conf"
 [ "$(id -u)" -eq 0 ] && chown -R firebird: "$root"
 export FIREBIRD=$root FIREBIRD_LOCK=$root/lock
 
-password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
-superpass=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+password=$(random_password)
+superpass=$(random_password)
 # A security database of its own, its users made directly in it before the server runs: the system's own
 # server and users are never touched.
 as_owner env FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" isql-fb -q -bail -user SYSDBA <<SQL
@@ -78,14 +58,12 @@ GRANT CREATE DATABASE TO USER quelvar_test;
 COMMIT;
 SQL
 
-setsid bash -c "$(declare -f as_owner); as_owner env FIREBIRD='$root' FIREBIRD_LOCK='$root/lock' '$server'" \
+export -f as_owner
+export fixture_owner
+setsid bash -c 'as_owner env FIREBIRD="$1" FIREBIRD_LOCK="$1/lock" "$2"' _ "$root" "$server" \
   </dev/null >"$root/server.log" 2>&1 &
 echo $! >"$root/pid"
-for _ in $(seq 100); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
-  sleep 0.1
-done
-
+wait_for_port "$port" || { cat "$root/server.log" >&2; exit 1; }
 ss -ltnpH "sport = :$port" | sed -n 's/.*pid=\([0-9]*\).*/\1/p' | head -n 1 >"$root/server.pid"
 
 database="$root/quelvar.fdb"
@@ -96,9 +74,6 @@ SQL
 isql-fb -q -bail -user QUELVAR_TEST -password "$password" "127.0.0.1/$port:$database" \
   -i "$here/typed_tables.sql" || { cat "$root/server.log" >&2; exit 1; }
 
-printf '%s' "$password" >"$state/password"
-chmod 600 "$state/password"
-echo "$port" >"$state/port"
 echo "$database" >"$state/database"
 cat >"$state/aliases.ini" <<INI
 [FIREBIRD]
@@ -112,5 +87,5 @@ TYPE=INTRBASE
 SERVER NAME=127.0.0.1/1:$database
 USER NAME=quelvar_test
 INI
-started=1
+fixture_started "$password" "$port"
 echo "Firebird test server on 127.0.0.1:$port"

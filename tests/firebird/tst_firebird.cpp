@@ -16,6 +16,13 @@ QString serverAliases() {
     return stateFile("aliases.ini") + QStringLiteral("\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n");
 }
 
+// The test server under another alias, which names a character set of its own.
+QString charsetAlias(const QString& charset) {
+    return QStringLiteral("\n[CONJUNTO]\nTYPE=INTRBASE\nSERVER NAME=127.0.0.1/%1:%2\n"
+                          "USER NAME=quelvar_test\nCHARSET=%3\n")
+        .arg(stateFile("port"), stateFile("database"), charset);
+}
+
 // The table of every type; Firebird names columns in upper case.
 const QList<ColumnCase>& typeCases() {
     static const QList<ColumnCase> cases{
@@ -38,6 +45,11 @@ const QList<ColumnCase>& typeCases() {
         {"FIXO", ftFixedChar, {"text:abc  ", "text:     ", "null"}},
         {"TEXTO", ftMemo, {"text:Ação à vista", "text:", "null"}},
         {"BINARIO", ftBlob, {"blob:00ff10", "blob:", "null"}},
+        // Past 15 digits a double would round them: their exact text instead.
+        {"LIMITE18", ftBCD, {"text:922337203685477.5807", "text:-922337203685477.5808", "null"}},
+        {"INTEIRO18", ftLargeint, {"int:999999999999999999", "int:-999999999999999999", "null"}},
+        {"LIMITE9", ftBCD, {"double:21474836.47", "double:-21474836.48", "null"}},
+        {"LIMITE4", ftBCD, {"double:3276.7", "double:-3276.8", "null"}},
     };
     return cases;
 }
@@ -128,15 +140,26 @@ private slots:
         QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
     }
 
-    // The command line only reads: a statement that writes is refused before it runs.
+    // The command line only reads: a statement that writes is refused before it runs, and one that writes
+    // while it returns rows fails in the read-only transaction it runs in.
+    void exportRefusesWhatWrites_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("fragment");
+        QTest::newRow("update") << "UPDATE tipos SET variavel = 'escrito' WHERE id = 3" << refusal::noRows;
+        QTest::newRow("block returning rows")
+            << "EXECUTE BLOCK RETURNS (n integer) AS BEGIN "
+               "UPDATE tipos SET variavel = 'escrito' WHERE id = 3; n = 1; SUSPEND; END"
+            << "read-only transaction";
+    }
     void exportRefusesWhatWrites() {
+        QFETCH(QString, sql);
+        QFETCH(QString, fragment);
         Window w(serverAliases());
         qputenv("QUELVAR_ALIASES", w.aliases.aliasFile().toUtf8());
         const QString output = w.aliases.path(QStringLiteral("escrito.xlsx"));
-        const CliRun run = runCli({"--alias", "FIREBIRD", "--output", output, "--sql",
-                                   "UPDATE tipos SET variavel = 'escrito' WHERE id = 3"},
-                                  password_.toUtf8() + "\n");
-        QVERIFY2(run.code != 0 && run.err.contains(refusal::noRows), qPrintable(run.err));
+        const CliRun run =
+            runCli({"--alias", "FIREBIRD", "--output", output, "--sql", sql}, password_.toUtf8() + "\n");
+        QVERIFY2(run.code != 0 && run.err.contains(fragment), qPrintable(run.err));
         QVERIFY(!QFile::exists(output));
         connect(w);
         w.run(QStringLiteral("SELECT count(*) FROM tipos WHERE variavel = 'escrito'"), Qt::Key_F2);
@@ -157,6 +180,70 @@ private slots:
         w.run(QStringLiteral("SELECT * FROM grande ORDER BY id"), Qt::Key_F2);
         QCOMPARE(w.form->qryExecuta->RecordCount(), 100000);
         QCOMPARE(w.cell(0, 2), QStringLiteral("linha 1"));
+    }
+
+    // F2 of what yields no rows still runs it and commits; a procedure's outputs are its one row; the
+    // server's own words for a statement it refuses.
+    void statementsWithoutRowsAndErrors() {
+        Window w(serverAliases());
+        connect(w);
+        auto lastBox = [&] { return w.modals.boxes().size() > 1 ? w.modals.boxes().last().text : QString(); };
+        w.run(QStringLiteral("UPDATE tipos SET variavel = 'por F2' WHERE id = 3"), Qt::Key_F2);
+        QCOMPARE(lastBox(), QStringLiteral("Erro ao criar handle do cursor."));
+        // Read in a transaction of its own, which sees only what is committed.
+        w.run(QStringLiteral("SELECT variavel FROM tipos WHERE id = 3"), Qt::Key_F2);
+        QCOMPARE(w.cell(0, 0), QStringLiteral("por F2"));
+        w.run(QStringLiteral("UPDATE tipos SET variavel = NULL WHERE id = 3"), Qt::Key_F3);
+
+        const qsizetype boxes = w.modals.boxes().size();
+        w.run(QStringLiteral("EXECUTE PROCEDURE dobro(21)"), Qt::Key_F2);
+        QCOMPARE(w.modals.boxes().size(), boxes);
+        QCOMPARE(w.form->qryExecuta->RecordCount(), 1);
+        QCOMPARE(w.cell(0, 0), QStringLiteral("42"));
+
+        w.run(QStringLiteral("SELECT * FROM nada"), Qt::Key_F2);
+        QCOMPARE(w.modals.boxes().size(), boxes + 1);
+        QCOMPARE(lastBox(),
+                 QStringLiteral("Dynamic SQL Error - SQL error code = -204 - Table unknown - NADA - "
+                                "At line 1, column 15."));
+    }
+
+    // The driver attaches in UTF8 whatever the alias asks: every text comes in UTF-8, but one stored with no
+    // character set keeps the bytes it was written with, in the set the alias names.
+    void textsInTheAliasCharset_data() {
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("bytes"); // of a text with no set, in hexadecimal
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF8") << "UTF8"
+                              << "53c3a36f"
+                              << "São";
+        QTest::newRow("WIN1252") << "WIN1252"
+                                 << "53e36f"
+                                 << "São";
+        QTest::newRow("WIN1251") << "WIN1251"
+                                 << "53e36f"
+                                 << "Sгo";
+    }
+    void textsInTheAliasCharset() {
+        QFETCH(QString, charset);
+        QFETCH(QString, bytes);
+        QFETCH(QString, text);
+        Window w(serverAliases() + charsetAlias(charset));
+        w.modals.thenAnswer(logIn(password_));
+        w.connectTo(QStringLiteral("CONJUNTO"));
+        w.run(QStringLiteral("SELECT variavel, fixo, texto, 'é' || fixo AS \"Ação\", "
+                             "CAST(x'%1' AS VARCHAR(8) CHARACTER SET NONE), "
+                             "CAST(x'%1' AS BLOB SUB_TYPE TEXT CHARACTER SET NONE) FROM tipos WHERE id = 1")
+                  .arg(bytes),
+              Qt::Key_F2);
+        QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
+        QCOMPARE(w.cell(0, 0), QStringLiteral("São Paulo"));
+        QCOMPARE(w.cell(0, 1), QStringLiteral("abc  "));
+        QCOMPARE(w.cell(0, 2), QStringLiteral("Ação à vista"));
+        QCOMPARE(w.cell(0, 3), QStringLiteral("éabc  "));
+        QCOMPARE(w.title(3), QStringLiteral("Ação"));
+        QCOMPARE(w.cell(0, 4), text);
+        QCOMPARE(w.cell(0, 5), text);
     }
 };
 

@@ -1,51 +1,28 @@
 #!/usr/bin/env bash
 # Starts or stops the MariaDB server of the tests: a fresh data folder in a temporary folder, run by the
 # package's unprivileged user, listening on loopback only, with a password-protected user and a database.
-#   mariadb_fixture.sh start STATE_DIR    writes STATE_DIR/aliases.ini, STATE_DIR/password, STATE_DIR/port,
-#                                         STATE_DIR/server
+#   mariadb_fixture.sh start STATE_DIR    writes STATE_DIR/aliases.ini, STATE_DIR/password, STATE_DIR/port
 #   mariadb_fixture.sh stop STATE_DIR     stops the server and removes its folder
-set -euo pipefail
-action=$1
-state=$2
 here=$(cd "$(dirname "$0")" && pwd)
+fixture_name=mariadb
+fixture_owner=mysql
+source "$here/../support/server_fixture.sh"
 
 command -v mariadbd >/dev/null || { echo "MariaDB server not found (package mariadb-server)" >&2; exit 1; }
 
-as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u mysql -- "$@"; else "$@"; fi
+stop_server() {
+  [ -f "$1/pid" ] || return 0
+  kill "$(cat "$1/pid")" 2>/dev/null || true
+  for _ in $(seq 100); do [ -f "$1/pid" ] || break; sleep 0.1; done
+  [ -f "$1/pid" ] && kill -9 "$(cat "$1/pid")" 2>/dev/null || true
 }
 
-stop() {
-  [ -f "$state/server" ] || return 0
-  local dir
-  dir=$(cat "$state/server")
-  if [ -f "$dir/pid" ]; then
-    kill "$(cat "$dir/pid")" 2>/dev/null || true
-    for _ in $(seq 100); do [ -f "$dir/pid" ] || break; sleep 0.1; done
-    [ -f "$dir/pid" ] && kill -9 "$(cat "$dir/pid")" 2>/dev/null || true
-  fi
-  rm -rf "$dir"
-  rm -f "$state/server"
-}
-
-if [ "$action" = stop ]; then
-  stop
-  exit 0
-fi
-
-stop
-mkdir -p "$state"
-# A start that fails leaves nothing running.
-started=
-trap '[ -n "$started" ] || stop' EXIT
-dir=$(mktemp -d /tmp/quelvar-mariadb.XXXXXX)
-echo "$dir" >"$state/server"
-chmod 755 "$dir"
-[ "$(id -u)" -eq 0 ] && chown mysql: "$dir"
+fixture_begin
+dir=$folder
 as_owner mariadb-install-db --no-defaults --datadir="$dir/data" --auth-root-authentication-method=socket \
   --skip-test-db >"$dir/install.log" 2>&1 || { cat "$dir/install.log" >&2; exit 1; }
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(free_port)
 as_owner mariadbd --no-defaults --datadir="$dir/data" --port="$port" --bind-address=127.0.0.1 \
   --socket="$dir/socket" --pid-file="$dir/pid" --log-error="$dir/server.log" --skip-log-bin \
   --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=0 --character-set-server=utf8mb4 \
@@ -53,7 +30,7 @@ as_owner mariadbd --no-defaults --datadir="$dir/data" --port="$port" --bind-addr
 for _ in $(seq 300); do [ -S "$dir/socket" ] && break; sleep 0.1; done
 [ -S "$dir/socket" ] || { cat "$dir/server.log" >&2; exit 1; }
 
-password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+password=$(random_password)
 # The only account so far answers on the server's socket, to the system user that runs it.
 owner=$(if [ "$(id -u)" -eq 0 ]; then echo mysql; else id -un; fi)
 as_owner mariadb --no-defaults -S "$dir/socket" -u "$owner" -e "
@@ -63,9 +40,6 @@ as_owner mariadb --no-defaults -S "$dir/socket" -u "$owner" -e "
 
 mariadb --no-defaults -h 127.0.0.1 -P "$port" -u quelvar_test -p"$password" quelvar <"$here/typed_tables.sql"
 
-printf '%s' "$password" >"$state/password"
-chmod 600 "$state/password"
-echo "$port" >"$state/port"
 cat >"$state/aliases.ini" <<INI
 [MARIADB]
 TYPE=MYSQL
@@ -87,5 +61,5 @@ PORT=1
 DATABASE NAME=quelvar
 USER NAME=quelvar_test
 INI
-started=1
+fixture_started "$password" "$port"
 echo "MariaDB test server on 127.0.0.1:$port"
