@@ -39,8 +39,14 @@ struct Window {
         QTest::mouseClick(form->Button1, Qt::LeftButton);
     }
 
-    // Types the statement into the editor and presses the key there, as a user would.
+    // Types the statement into the editor and presses the key there, as a user would: in this window, brought
+    // to the front first when another one has been opened since.
     void run(const QString& sql, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        if (!form->isActiveWindow()) {
+            QApplication::setActiveWindow(form.get());
+            form->activateWindow();
+            [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(form.get());
+        }
         form->Memo1->setPlainText(sql);
         form->Memo1->setFocus();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form->Memo1, key,

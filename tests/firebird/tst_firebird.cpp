@@ -131,13 +131,19 @@ private slots:
         connect(w);
         w.run(QStringLiteral("UPDATE tipos SET variavel = 'mudou' WHERE id = 3"), Qt::Key_F3);
         QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
-        // Seen on a connection of its own.
-        Window other(serverAliases());
-        connect(other);
-        other.run(QStringLiteral("SELECT variavel FROM tipos WHERE id = 3"), Qt::Key_F2);
-        QCOMPARE(other.cell(0, 0), QStringLiteral("mudou"));
+        {
+            // Seen on a connection of its own.
+            Window other(serverAliases());
+            connect(other);
+            other.run(QStringLiteral("SELECT variavel FROM tipos WHERE id = 3"), Qt::Key_F2);
+            QCOMPARE(other.cell(0, 0), QStringLiteral("mudou"));
+        }
+        // Put back from the first window, which must be the one that runs it, without a word.
+        w.modals.clear();
         w.run(QStringLiteral("UPDATE tipos SET variavel = NULL WHERE id = 3"), Qt::Key_F3);
-        QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
+        QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
+        w.run(QStringLiteral("SELECT variavel FROM tipos WHERE id = 3"), Qt::Key_F2);
+        QCOMPARE(w.cell(0, 0), QString());
     }
 
     // The command line only reads: a statement that writes is refused before it runs, and one that writes

@@ -158,14 +158,20 @@ private slots:
         connect(w, alias);
         w.run(QStringLiteral("UPDATE tipos SET texto = 'mudou %1' WHERE id = 3").arg(alias), Qt::Key_F3);
         QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
-        // Seen through the other alias, on a connection of its own.
-        Window other(serverAliases());
-        connect(other, alias == QLatin1String("MARIADB") ? QStringLiteral("MARIADB_ODBC")
-                                                         : QStringLiteral("MARIADB"));
-        other.run(QStringLiteral("SELECT texto FROM tipos WHERE id = 3"), Qt::Key_F2);
-        QCOMPARE(other.cell(0, 0), QStringLiteral("mudou ") + alias);
+        {
+            // Seen through the other alias, on a connection of its own.
+            Window other(serverAliases());
+            connect(other, alias == QLatin1String("MARIADB") ? QStringLiteral("MARIADB_ODBC")
+                                                             : QStringLiteral("MARIADB"));
+            other.run(QStringLiteral("SELECT texto FROM tipos WHERE id = 3"), Qt::Key_F2);
+            QCOMPARE(other.cell(0, 0), QStringLiteral("mudou ") + alias);
+        }
+        // Put back from the first window, which must be the one that runs it, without a word.
+        w.modals.clear();
         w.run(QStringLiteral("UPDATE tipos SET texto = NULL WHERE id = 3"), Qt::Key_F3);
-        QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
+        QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
+        w.run(QStringLiteral("SELECT texto FROM tipos WHERE id = 3"), Qt::Key_F2);
+        QCOMPARE(w.cell(0, 0), QString());
     }
 
     // The command line only reads: a statement that writes is refused before it runs.
