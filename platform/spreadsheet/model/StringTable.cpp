@@ -190,8 +190,7 @@ void StringTable::releaseLookup() {
     slotCount_ = 0;
 }
 
-void StringTable::ensureLookup() {
-    if (slotCount_) return;
+void StringTable::rebuildLookup() {
     std::size_t count = FirstSlots;
     while (entries_.size() * 4 > count * 3)
         count *= 2;

@@ -66,7 +66,12 @@ private:
         if (entries_.size() * 4 > slotCount_ * 3) rehash();
     }
     void rehash();
-    void ensureLookup();
+    // Every look-up asks; only the first after releaseLookup builds.
+    void ensureLookup() {
+        if (!slotCount_) [[unlikely]]
+            rebuildLookup();
+    }
+    void rebuildLookup();
 
     std::uint64_t* slotData() const { return static_cast<std::uint64_t*>(slots_.data()); }
 
