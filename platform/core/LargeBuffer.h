@@ -4,17 +4,19 @@
 
 namespace quelvar::core {
 
-// Zeroed memory for big blocks that are filled once and kept: mapped on its own, aligned to the system's
-// huge pages and marked for them. On virtual machines a first touch of an ordinary 4 KiB page costs
-// microseconds; a 2 MiB page is faulted in at once.
+// Zeroed memory for big blocks that are filled once and kept, mapped on its own so that freeing it gives it
+// straight back. Small pages on purpose: on virtual machines that hand freed memory back to the host in 2 MiB
+// pieces, a fresh huge page is mostly memory the host has to find again, and faulting it in took five to ten
+// times as long per byte as small pages did.
 class LargeBuffer {
 public:
-    static constexpr std::size_t HugePage = std::size_t(2) << 20;
+    // The size the stores give their blocks.
+    static constexpr std::size_t BlockSize = std::size_t(2) << 20;
 
     LargeBuffer() noexcept = default;
-    // Throws std::bad_alloc when the memory cannot be mapped. Without huge pages (or under one huge page's
-    // size) only the pages touched take memory, which suits a block that may stay nearly empty.
-    explicit LargeBuffer(std::size_t bytes, bool hugePages = true);
+    // Throws std::bad_alloc when the memory cannot be mapped. Only the pages touched take memory, which suits
+    // a block that may stay nearly empty.
+    explicit LargeBuffer(std::size_t bytes);
     ~LargeBuffer();
     LargeBuffer(LargeBuffer&& other) noexcept;
     LargeBuffer& operator=(LargeBuffer&& other) noexcept;
@@ -29,7 +31,6 @@ private:
 
     void* data_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t mapped_ = 0;
 };
 
 } // namespace quelvar::core

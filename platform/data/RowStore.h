@@ -71,7 +71,7 @@ private:
     void putBytes(CellTag tag, const void* bytes, qsizetype size);
     void putNumber(CellTag tag, qint64 value);
 
-    static constexpr std::size_t ChunkSize = core::LargeBuffer::HugePage;
+    static constexpr std::size_t ChunkSize = core::LargeBuffer::BlockSize;
 
     std::vector<core::LargeBuffer> chunks_;
     std::vector<const char*> rows_;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 using namespace quelvar::core;
@@ -16,12 +15,12 @@ bool allZero(const LargeBuffer& b) {
     return std::all_of(p, p + b.size(), [](unsigned char c) { return c == 0; });
 }
 
-// The process's mapped address space, in huge pages.
-long mappedHugePages() {
+// The process's mapped address space, in blocks.
+long mappedBlocks() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly)) return -1;
     const double bytes = statm.readAll().split(' ').first().toDouble() * 4096;
-    return std::lround(bytes / double(LargeBuffer::HugePage));
+    return std::lround(bytes / double(LargeBuffer::BlockSize));
 }
 } // namespace
 
@@ -32,20 +31,18 @@ private slots:
         QTest::addColumn<qulonglong>("bytes");
         QTest::newRow("one byte") << 1ull;
         QTest::newRow("one page") << 4096ull;
-        QTest::newRow("just under a huge page") << qulonglong(LargeBuffer::HugePage - 1);
-        QTest::newRow("one huge page") << qulonglong(LargeBuffer::HugePage);
-        QTest::newRow("just over") << qulonglong(LargeBuffer::HugePage + 1);
-        QTest::newRow("three huge pages") << qulonglong(3 * LargeBuffer::HugePage);
+        QTest::newRow("just under a block") << qulonglong(LargeBuffer::BlockSize - 1);
+        QTest::newRow("one block") << qulonglong(LargeBuffer::BlockSize);
+        QTest::newRow("just over") << qulonglong(LargeBuffer::BlockSize + 1);
+        QTest::newRow("three blocks") << qulonglong(3 * LargeBuffer::BlockSize);
     }
-    // Zeroed and writable to the last byte; big blocks start on a huge-page boundary.
+    // Zeroed and writable to the last byte.
     void sizes() {
         QFETCH(qulonglong, bytes);
         LargeBuffer b(bytes);
         QCOMPARE(b.size(), std::size_t(bytes));
         QVERIFY(allZero(b));
         static_cast<unsigned char*>(b.data())[bytes - 1] = 0xAB;
-        if (bytes >= LargeBuffer::HugePage)
-            QCOMPARE(reinterpret_cast<std::uintptr_t>(b.data()) % LargeBuffer::HugePage, 0u);
     }
 
     void onlyBlocksInUseAreMapped_data() {
@@ -58,10 +55,10 @@ private slots:
         QFETCH(int, taken);
         std::vector<LargeBuffer> blocks;
         blocks.reserve(8);
-        const long before = mappedHugePages();
+        const long before = mappedBlocks();
         for (int i = 0; i < taken; ++i)
-            blocks.emplace_back(LargeBuffer::HugePage);
-        QCOMPARE(mappedHugePages() - before, long(taken));
+            blocks.emplace_back(LargeBuffer::BlockSize);
+        QCOMPARE(mappedBlocks() - before, long(taken));
     }
 };
 

@@ -9,18 +9,18 @@
 namespace quelvar::spreadsheet {
 
 // An append-only array in fixed blocks: growing never copies, so peak memory stays at the data's size.
-// Blocks are whole huge pages.
+// Blocks are a whole number of the buffers' block size.
 template <class T> class ChunkedArray {
     static_assert(std::is_trivially_copyable_v<T>, "blocks are raw zeroed memory");
-    static constexpr int shiftForHugePages() {
+    static constexpr int shiftForWholeBlocks() {
         int shift = 10;
-        while ((sizeof(T) << shift) % core::LargeBuffer::HugePage != 0)
+        while ((sizeof(T) << shift) % core::LargeBuffer::BlockSize != 0)
             ++shift;
         return shift;
     }
 
 public:
-    static constexpr int Shift = shiftForHugePages();
+    static constexpr int Shift = shiftForWholeBlocks();
     static constexpr std::size_t ChunkSize = std::size_t(1) << Shift;
 
     std::size_t size() const { return size_; }

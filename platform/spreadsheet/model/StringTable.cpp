@@ -7,7 +7,7 @@ using namespace quelvar::core;
 namespace quelvar::spreadsheet {
 
 namespace {
-constexpr std::size_t BlockSize = LargeBuffer::HugePage;
+constexpr std::size_t BlockSize = LargeBuffer::BlockSize;
 constexpr std::size_t FirstSlots = 1024;
 
 template <class T> T load(const unsigned char* p) {
@@ -121,7 +121,7 @@ void* StringTable::store(std::size_t bytes) {
         storedBytes_ += bytes;
         // Inserted before the shared block in use, which must stay last.
         auto at = blocks_.empty() ? blocks_.end() : blocks_.end() - 1;
-        return blocks_.emplace(at, bytes, false)->data();
+        return blocks_.emplace(at, bytes)->data();
     }
     if (blockUsed_ + bytes > blockBytes_) {
         blocks_.emplace_back(BlockSize);
