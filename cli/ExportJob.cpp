@@ -72,6 +72,8 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
         const QString refusal = readOnlyRefusal(database.connection(), request.sql);
         if (!refusal.isEmpty()) return {ExitUsage, refusal, 0};
         query.SQL().append(request.sql);
+        // The export reads every row straight away.
+        query.SetReadsEveryRow(true);
         query.Open();
     } catch (const std::exception& e) {
         return {ExitFailed, oneLine(errorMessage(e)), 0};

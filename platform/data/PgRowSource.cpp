@@ -5,6 +5,8 @@
 #include <QSqlDriver>
 #include <QVariant>
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <libpq-fe.h>
 #include <utility>
 
@@ -91,6 +93,7 @@ PgRowSource::PgRowSource(PGconn* conn, PGresult* whole)
 }
 
 PgRowSource::~PgRowSource() {
+    finishCopy(true);
     finishCursor(false);
     PQclear(result_);
 }
@@ -145,7 +148,103 @@ void PgRowSource::takeBatch() {
         sendFetch();
 }
 
+void PgRowSource::streamWhole(const QByteArray& sql) {
+    if (!binary_ || columns_.isEmpty() || cursor_.isEmpty() || pending_ || requested_) return;
+    // The cursor has not run, so the statement runs once, here. A savepoint lets a statement that COPY
+    // refuses (a trailing semicolon, say) leave the transaction as it was, the cursor still usable.
+    if (!command(conn_, "SAVEPOINT quelvar_copy")) return;
+    // The line break ends a comment that closes the statement's text.
+    const QByteArray copy = "COPY (" + sql + "\n) TO STDOUT (FORMAT binary)";
+    Result started(PQexec(conn_, copy.constData()));
+    if (started.status() != PGRES_COPY_OUT) {
+        command(conn_, "ROLLBACK TO SAVEPOINT quelvar_copy; RELEASE SAVEPOINT quelvar_copy");
+        return;
+    }
+    copying_ = true;
+}
+
+namespace {
+qint32 bigEndian32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return qint32(quint32(u[0]) << 24 | quint32(u[1]) << 16 | quint32(u[2]) << 8 | quint32(u[3]));
+}
+qint16 bigEndian16(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return qint16(quint16(u[0]) << 8 | quint16(u[1]));
+}
+const QString UnexpectedCopyData = QStringLiteral("O servidor enviou dados fora do formato esperado");
+} // namespace
+
+bool PgRowSource::fetchCopied(RowStore& store) {
+    for (;;) {
+        char* buffer = nullptr;
+        const int length = PQgetCopyData(conn_, &buffer, 0);
+        if (length < 0) {
+            finishCopy(false);
+            return false;
+        }
+        const std::unique_ptr<char, void (*)(void*)> owned(buffer, PQfreemem);
+        const char* at = buffer;
+        const char* const end = buffer + length;
+        if (!copyHeaderRead_) {
+            // "PGCOPY\n\377\r\n\0", flags, then an extension area of the length given.
+            static const char signature[] = "PGCOPY\n\377\r\n";
+            if (length < 19 || std::memcmp(at, signature, 11) != 0) throw EDatabaseError(UnexpectedCopyData);
+            const qint32 extension = bigEndian32(at + 15);
+            if (extension < 0 || extension > length - 19) throw EDatabaseError(UnexpectedCopyData);
+            at += 19 + extension;
+            copyHeaderRead_ = true;
+            if (at == end) continue;
+        }
+        if (end - at < 2) throw EDatabaseError(UnexpectedCopyData);
+        const qint16 fields = bigEndian16(at);
+        at += 2;
+        if (fields == -1) continue; // the trailer; the end of the stream follows
+        if (fields != qint16(types_.size())) throw EDatabaseError(UnexpectedCopyData);
+        store.beginRow();
+        for (int i = 0; i < fields; ++i) {
+            if (end - at < 4) throw EDatabaseError(UnexpectedCopyData);
+            const qint32 size = bigEndian32(at);
+            at += 4;
+            if (size == -1) {
+                store.putNull();
+                continue;
+            }
+            if (size < 0 || size > end - at) throw EDatabaseError(UnexpectedCopyData);
+            putPgBinary(store, types_[size_t(i)], at, size);
+            at += size;
+        }
+        store.endRow();
+        return true;
+    }
+}
+
+void PgRowSource::finishCopy(bool quietly) {
+    if (!copying_) return;
+    copying_ = false;
+    char* buffer = nullptr;
+    while (PQgetCopyData(conn_, &buffer, 0) > 0)
+        PQfreemem(buffer);
+    Result failure;
+    while (PGresult* next = PQgetResult(conn_)) {
+        if (!failure.handle && PQresultStatus(next) != PGRES_COMMAND_OK)
+            failure.reset(next);
+        else
+            PQclear(next);
+    }
+    if (!failure.handle) {
+        command(conn_, "RELEASE SAVEPOINT quelvar_copy");
+        finishCursor(true);
+        return;
+    }
+    const QString text = errorText(conn_, failure.handle);
+    command(conn_, "ROLLBACK TO SAVEPOINT quelvar_copy; RELEASE SAVEPOINT quelvar_copy");
+    finishCursor(true);
+    if (!quietly) throw EDatabaseError(text);
+}
+
 bool PgRowSource::fetch(RowStore& store) {
+    if (copying_) return fetchCopied(store);
     while (row_ >= rows_) {
         if (cursor_.isEmpty()) return false;
         takeBatch();
@@ -205,7 +304,7 @@ PGconn* postgresHandle(const QSqlDatabase& db) {
     return *static_cast<PGconn* const*>(handle.data());
 }
 
-std::unique_ptr<PgRowSource> postgresOpen(PGconn* conn, const QByteArray& sql) {
+std::unique_ptr<PgRowSource> postgresOpen(PGconn* conn, const QByteArray& sql, bool readsEveryRow) {
     static quint64 cursors = 0;
     const PGTransactionStatusType status = PQtransactionStatus(conn);
     if (status == PQTRANS_IDLE || status == PQTRANS_INTRANS) {
@@ -219,7 +318,9 @@ std::unique_ptr<PgRowSource> postgresOpen(PGconn* conn, const QByteArray& sql) {
                 PQexecParams(conn, declare.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
             if (declared.status() == PGRES_COMMAND_OK) {
                 if (!own) command(conn, "RELEASE SAVEPOINT quelvar_cursor");
-                return std::make_unique<PgRowSource>(conn, name, own);
+                auto source = std::make_unique<PgRowSource>(conn, name, own);
+                if (readsEveryRow) source->streamWhole(sql);
+                return source;
             }
             command(conn, own ? "ROLLBACK"
                               : "ROLLBACK TO SAVEPOINT quelvar_cursor; RELEASE SAVEPOINT quelvar_cursor");

@@ -69,7 +69,7 @@ std::unique_ptr<RowSource> TQuery::OpenCursor() {
     if (sqlite3* handle = sqliteHandle(connection))
         source = sqliteOpen(handle, text.toUtf8());
     else if (pg_conn* server = postgresHandle(connection))
-        source = postgresOpen(server, text.toUtf8());
+        source = postgresOpen(server, text.toUtf8(), readsEveryRow_);
     else if (st_mysql* mysql = mysqlHandle(connection))
         source = mysqlOpen(mysql, text.toUtf8());
     else if (firebirdHandle(connection))

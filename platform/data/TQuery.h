@@ -42,6 +42,10 @@ public:
     // Runs a statement that yields no result, closing the query first. Throws EDatabaseError.
     void ExecSQL();
 
+    // Set by a caller that reads every row as soon as the query opens (the command-line export): a server
+    // may then send them all in one stream instead of batch by batch as they are asked for.
+    void SetReadsEveryRow(bool readsEveryRow) { readsEveryRow_ = readsEveryRow; }
+
     void databaseClosing() override { Close(); }
 
 protected:
@@ -59,6 +63,7 @@ private:
     QString sessionName_;
     QPointer<TDatabase> database_;
     QPointer<TDatabase> openedOn_;
+    bool readsEveryRow_ = false;
 };
 
 } // namespace quelvar::data

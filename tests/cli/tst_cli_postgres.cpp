@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 QString stateFile(const char* name) {
@@ -149,6 +151,10 @@ private slots:
         QTest::newRow("a sequence moved by a select")
             << "SELECT nextval('contador')" << 1 << "cannot execute nextval() in a read-only transaction";
         QTest::newRow("syntax error, as before") << "SELEC 1" << 1 << "syntax error at or near \"SELEC\"";
+        // Half the rows are on their way when the statement fails: no file, the server's message.
+        QTest::newRow("a failure half-way through the rows")
+            << "SELECT 1000 / (500 - g) AS q FROM generate_series(1, 1000) AS g" << 3 << "division by zero";
+        QTest::newRow("a select ending in a comment") << "SELECT id FROM tipos ORDER BY id -- fim" << 0 << "";
         QTest::newRow("a select") << "SELECT id FROM tipos ORDER BY id;" << 0 << "";
         QTest::newRow("SHOW, which has no plan") << "SHOW server_version" << 0 << "";
     }
@@ -167,6 +173,33 @@ private slots:
         QCOMPARE(run.errLines().size(), 1);
         QVERIFY2(run.err.startsWith(QStringLiteral("quelvar-export: ")) && run.err.contains(message),
                  qPrintable(run.err));
+    }
+
+    // A plain statement's rows come in one stream; the same text ending in a semicolon is not streamed. Both
+    // must save the same workbook.
+    void streamedRowsSaveWhatBatchedRowsSave_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("every kind read in binary, and NULLs")
+            << "SELECT id, pequeno, inteiro, grande, real8, texto, variavel, fixo, dia, momento, logico, binario "
+               "FROM tipos ORDER BY id";
+        QTest::newRow("extremes")
+            << "SELECT 'infinity'::timestamp AS a, '-infinity'::date AS b, 'NaN'::float8 AS c, '-0'::float8 AS d, "
+               "'-32768'::int2 AS e, '-9223372036854775808'::int8 AS f, ''::text AS g, '\\x00'::bytea AS h";
+        QTest::newRow("no rows") << "SELECT id, texto FROM tipos WHERE false";
+        QTest::newRow("a catalog") << "SELECT relname, relnatts, relhasindex, relkind FROM pg_class ORDER BY oid";
+        QTest::newRow("200,000 rows") << "SELECT * FROM grande ORDER BY id";
+    }
+    void streamedRowsSaveWhatBatchedRowsSave() {
+        QFETCH(QString, sql);
+        const QString streamed = path(QStringLiteral("fluxo.xls")), batched = path(QStringLiteral("lotes.xls"));
+        for (const auto& [text, out] : {std::pair{sql, streamed}, std::pair{sql + QLatin1Char(';'), batched}}) {
+            QFile::remove(out);
+            const CliRun run = runCli({"--alias", "SERVIDOR", "--sql", text, "--output", out}, password_ + "\n");
+            QVERIFY2(run.code == 0, qPrintable(run.err));
+        }
+        const QByteArray bytes = fileBytes(streamed);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(bytes == fileBytes(batched));
     }
 };
 
