@@ -57,8 +57,8 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
     const QVariant& arg = args.front();
     if (arg.typeId() != QMetaType::QString) ole::throwBadValue(*this, member, arg, "a cell name (text)");
     const QString& name = *static_cast<const QString*>(arg.constData());
-    const std::optional<CellAddress> at = parseCellName(name);
-    if (!at) [[unlikely]] {
+    CellAddress at;
+    if (!parseCellName(name, at)) [[unlikely]] {
         if (columnBeyondLast(name))
             throw EOleError(QStringLiteral("Worksheet.Range: \"%1\" is beyond column XFD, the last of the "
                                            "16,384 columns a sheet holds")
@@ -70,8 +70,8 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
     // The one fast path of a sheet filled cell by cell: once its caller has let go of the last Range, that
     // Range is pointed at the next cell instead of a new one made and freed for every cell (a fifth of the
     // fill). A Range anyone still holds is never moved.
-    if (!spare_ || spare_.use_count() != 1) spare_ = std::make_shared<RangeObject>(state_, sheet_, *at);
-    else spare_->moveTo(*at);
+    if (!spare_ || spare_.use_count() != 1) spare_ = std::make_shared<RangeObject>(state_, sheet_, at);
+    else spare_->moveTo(at);
     return OleVariant(spare_);
 }
 

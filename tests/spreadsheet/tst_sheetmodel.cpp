@@ -49,12 +49,15 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, row);
         QFETCH(int, col);
-        const auto at = parseCellName(name);
-        QCOMPARE(at.has_value(), row >= 0);
-        if (!at) return;
-        QCOMPARE(int(at->row), row);
-        QCOMPARE(int(at->col), col);
-        QCOMPARE(cellName(*at), name.toUpper());
+        CellAddress at{7, 7};
+        QCOMPARE(parseCellName(name, at), row >= 0);
+        if (row < 0) {
+            QCOMPARE(at, (CellAddress{7, 7})); // left alone
+            return;
+        }
+        QCOMPARE(int(at.row), row);
+        QCOMPARE(int(at.col), col);
+        QCOMPARE(cellName(at), name.toUpper());
     }
 
     void values_data() {
