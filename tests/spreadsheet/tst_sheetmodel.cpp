@@ -305,6 +305,39 @@ private slots:
                                                       QString::number(Rows - 1));
     }
 
+    // Texts are numbered on a thread of the table's own while the next ones come in: a table cleared or
+    // destroyed in the middle must wait for it, never write a number into cells already gone, and number
+    // anew from zero after a clear.
+    void tableLetGoWhileTextsAreNumbered_data() {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("cleared") << false;
+        QTest::newRow("destroyed") << true;
+    }
+    void tableLetGoWhileTextsAreNumbered() {
+        QFETCH(bool, destroy);
+        auto book = std::make_unique<WorkbookData>();
+        book->sheets.push_back(std::make_unique<SheetData>());
+        auto fill = [&](int rows) {
+            QString error;
+            for (int row = 0; row < rows; ++row)
+                QVERIFY2(putCell(*book->sheets[0], book->strings, {std::uint32_t(row), 0}, u"linha %1"_s.arg(row),
+                                 error),
+                         qPrintable(error));
+        };
+        fill(100000);
+        if (destroy) {
+            book.reset();
+            return;
+        }
+        book->strings.clear();
+        book->sheets[0]->cells.clear();
+        fill(3);
+        const Cell* c = book->sheets[0]->cells.find(2, 0);
+        QVERIFY(c);
+        QCOMPARE(fromCell(*c, book->strings), QVariant(u"linha 2"_s));
+        QCOMPARE(book->strings.size(), 3u);
+    }
+
     void autoFitUsesLongestShownText() {
         SheetData sheet;
         StringTable strings;

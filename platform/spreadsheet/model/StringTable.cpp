@@ -1,6 +1,13 @@
 #include "platform/spreadsheet/model/StringTable.h"
 
+#include "platform/core/SignalFreeThread.h"
+
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 using namespace quelvar::core;
 
@@ -63,8 +70,8 @@ bool putStored(QStringView text, unsigned char* out) {
 }
 
 // Texts taken for numbering, in stored form back to back.
-constexpr std::size_t BatchTexts = 1024;
-constexpr std::size_t BatchBytes = 60 * 1024;
+constexpr std::size_t BatchTexts = 8192;
+constexpr std::size_t BatchBytes = 256 * 1024;
 
 } // namespace
 
@@ -90,12 +97,35 @@ struct StringTable::Batch {
     }
 };
 
+struct StringTable::Worker {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::unique_ptr<Batch> batch; // handed over for numbering
+    std::unique_ptr<Batch> done;  // numbered, to be taken back
+    std::exception_ptr failure;
+    bool stopping = false;
+    std::thread thread;
+};
+
 StringTable::StringTable()
     : slots_(FirstSlots * 8), slotCount_(FirstSlots), filling_(std::make_unique<Batch>()) {}
 
-StringTable::~StringTable() = default;
+StringTable::~StringTable() {
+    if (!worker_) return;
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->stopping = true;
+    }
+    worker_->changed.notify_all();
+    worker_->thread.join();
+}
 
 void StringTable::clear() {
+    try {
+        awaitWorker();
+    } catch (...) {
+        // what it failed to number is dropped with the rest
+    }
     filling_->clear(); // the cells waiting for these numbers go too
     entries_.clear();
     slots_ = LargeBuffer(FirstSlots * 8);
@@ -234,13 +264,64 @@ void StringTable::addLater(QStringView text, std::uint32_t* index) {
 }
 
 void StringTable::submit() {
-    number(*filling_);
-    filling_->clear();
+    if (!worker_) {
+        auto worker = std::make_unique<Worker>();
+        try {
+            worker->thread = core::signalFreeThread([this, w = worker.get()] { runWorker(*w); });
+            worker_ = std::move(worker);
+        } catch (const std::system_error&) {
+            // no thread to be had: this batch, and every later one, is numbered here
+        }
+    }
+    if (!worker_) {
+        number(*filling_);
+        filling_->clear();
+        return;
+    }
+    awaitWorker();
+    std::unique_ptr<Batch> next = spare_ ? std::move(spare_) : std::make_unique<Batch>();
+    next->clear();
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->batch = std::move(filling_);
+    }
+    worker_->changed.notify_all();
+    filling_ = std::move(next);
+}
+
+void StringTable::awaitWorker() {
+    if (!worker_) return;
+    std::unique_lock lock(worker_->mutex);
+    worker_->changed.wait(lock, [this] { return !worker_->batch; });
+    if (worker_->done) spare_ = std::move(worker_->done);
+    if (std::exception_ptr failure = std::exchange(worker_->failure, nullptr)) std::rethrow_exception(failure);
+}
+
+void StringTable::runWorker(Worker& w) {
+    std::unique_lock lock(w.mutex);
+    for (;;) {
+        w.changed.wait(lock, [&] { return w.batch || w.stopping; });
+        if (!w.batch) return;
+        Batch& batch = *w.batch;
+        lock.unlock();
+        try {
+            number(batch);
+        } catch (...) {
+            lock.lock();
+            w.failure = std::current_exception();
+            lock.unlock();
+        }
+        lock.lock();
+        w.done = std::move(w.batch);
+        w.changed.notify_all();
+    }
 }
 
 void StringTable::settle() {
     if (!unsettled_) return;
-    submit();
+    awaitWorker();
+    number(*filling_);
+    filling_->clear();
     unsettled_ = false;
 }
 

@@ -21,9 +21,9 @@ public:
 
     std::uint32_t add(QStringView text);
     // Takes a copy of the text now and writes its number to *index by the next settle() at the latest.
-    // Such texts are numbered in batches, the slots of the next few fetched while one is looked up, so that
-    // a sheet's filling does not wait on each look-up's cache misses. *index must stay in place, and alive,
-    // until then.
+    // Such texts are numbered in batches on a thread of the table's own while the next batch fills, the
+    // slots of the next few fetched while one is looked up, so that a sheet's filling waits neither on the
+    // look-ups nor on their cache misses. *index must stay in place, and alive, until then.
     void addLater(QStringView text, std::uint32_t* index);
     // Numbers every text taken by addLater; every reader below does it first, so only whoever reads an
     // index the table is to write must call it.
@@ -48,6 +48,7 @@ private:
         std::uint32_t latin1 : 1;
     };
     struct Batch;
+    struct Worker;
 
     const ChunkedArray<Entry>& settledEntries() const {
         if (unsettled_) [[unlikely]]
@@ -61,6 +62,10 @@ private:
     std::uint32_t resolve(const void* data, std::uint32_t length, bool latin1, std::uint32_t hash);
     void number(Batch& batch);
     void submit();
+    // Waits until the worker has numbered the batch it holds and takes that batch back; rethrows what
+    // numbering it threw. Until then the worker alone may touch the table.
+    void awaitWorker();
+    void runWorker(Worker& worker);
     void* store(std::size_t bytes);
     void grow() {
         if (entries_.size() * 4 > slotCount_ * 3) rehash();
@@ -83,6 +88,8 @@ private:
     std::size_t blockBytes_ = 0;
     std::size_t storedBytes_ = 0;
     std::unique_ptr<Batch> filling_; // texts taken by addLater and not yet handed on
+    std::unique_ptr<Batch> spare_;   // a numbered batch, to be filled again
+    std::unique_ptr<Worker> worker_; // started by the first full batch
     bool unsettled_ = false;         // some text taken by addLater may still lack its number
     std::vector<unsigned char> scratch_;
 };

@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/xlsx/ParallelDeflate.h"
 
+#include "platform/core/SignalFreeThread.h"
 #include "platform/spreadsheet/xlsx/FastDeflate.h"
 
 #include <zlib.h>
@@ -28,7 +29,7 @@ bool compress(FastDeflate& deflater, ParallelDeflate::Chunk& c) try {
 
 ParallelDeflate::ParallelDeflate(int threads) {
     for (int i = 0; i < std::max(1, threads); ++i)
-        workers_.emplace_back([this] { run(); });
+        workers_.push_back(core::signalFreeThread([this] { run(); }));
 }
 
 ParallelDeflate::~ParallelDeflate() {
