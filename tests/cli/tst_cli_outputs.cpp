@@ -259,13 +259,17 @@ private slots:
 
     void signalDuringSaveKeepsTheOldFile_data() {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGINT") << int(SIGINT) << "grande.xls";
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "grande.xls";
+        QTest::newRow("SIGHUP") << int(SIGHUP) << "grande.xls";
+        // Helper threads are at work there: the signal must still reach the one that cleans up.
+        QTest::newRow("SIGTERM, .xlsx") << int(SIGTERM) << "grande.xlsx";
     }
     void signalDuringSaveKeepsTheOldFile() {
         QFETCH(int, signal);
-        const QString output = path("grande.xls");
+        QFETCH(QString, name);
+        const QString output = path(name);
         QVERIFY(writeBytes(output, OldBytes));
         QProcess p;
         // Started from a background shell the test may ignore SIGINT, and the program keeps an ignored
