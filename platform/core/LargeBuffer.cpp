@@ -14,6 +14,16 @@ LargeBuffer::LargeBuffer(std::size_t bytes) : size_(bytes) {
     data_ = p;
 }
 
+void LargeBuffer::prefault() noexcept {
+    if (!data_) return;
+#ifdef MADV_POPULATE_WRITE
+    if (::madvise(data_, size_, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    // Older kernels: one written byte a page does the same.
+    auto* bytes = static_cast<volatile unsigned char*>(data_);
+    for (std::size_t at = 0; at < size_; at += 4096) bytes[at] = 0;
+}
+
 LargeBuffer::~LargeBuffer() {
     release();
 }

@@ -23,6 +23,11 @@ public:
     LargeBuffer(const LargeBuffer&) = delete;
     LargeBuffer& operator=(const LargeBuffer&) = delete;
 
+    // Faults the whole block in for writing now, for a block about to be read and written all over in no
+    // order (a hash table): there a first read maps the shared zero page, and the write after it must replace
+    // that page and flush it from the other processors' TLBs, one interrupt each.
+    void prefault() noexcept;
+
     void* data() const noexcept { return data_; }
     std::size_t size() const noexcept { return size_; }
 

@@ -22,6 +22,12 @@ long mappedBlocks() {
     const double bytes = statm.readAll().split(' ').first().toDouble() * 4096;
     return std::lround(bytes / double(LargeBuffer::BlockSize));
 }
+// The process's resident memory, in bytes.
+double residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    return statm.readAll().split(' ').value(1).toDouble() * 4096;
+}
 } // namespace
 
 class TestLargeBuffer : public QObject {
@@ -59,6 +65,16 @@ private slots:
         for (int i = 0; i < taken; ++i)
             blocks.emplace_back(LargeBuffer::BlockSize);
         QCOMPARE(mappedBlocks() - before, long(taken));
+    }
+
+    // A block faulted in ahead is resident at once, still zero, and still writable to its last byte.
+    void prefaultedBlockIsResidentAndZero() {
+        LargeBuffer b(8 * LargeBuffer::BlockSize);
+        const double before = residentBytes();
+        b.prefault();
+        QVERIFY(residentBytes() - before >= 0.9 * double(b.size()));
+        QVERIFY(allZero(b));
+        static_cast<unsigned char*>(b.data())[b.size() - 1] = 0xAB;
     }
 };
 

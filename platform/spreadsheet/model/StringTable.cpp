@@ -108,7 +108,9 @@ struct StringTable::Worker {
 };
 
 StringTable::StringTable()
-    : slots_(FirstSlots * 8), slotCount_(FirstSlots), filling_(std::make_unique<Batch>()) {}
+    : slots_(FirstSlots * 8), slotCount_(FirstSlots), filling_(std::make_unique<Batch>()) {
+    slots_.prefault();
+}
 
 StringTable::~StringTable() {
     if (!worker_) return;
@@ -129,6 +131,7 @@ void StringTable::clear() {
     filling_->clear(); // the cells waiting for these numbers go too
     entries_.clear();
     slots_ = LargeBuffer(FirstSlots * 8);
+    slots_.prefault();
     slotCount_ = FirstSlots;
     blocks_.clear();
     blockUsed_ = blockBytes_ = storedBytes_ = 0;
@@ -167,6 +170,7 @@ void* StringTable::store(std::size_t bytes) {
 void StringTable::rehash() {
     const std::size_t count = slotCount_ * 2;
     LargeBuffer fresh(count * 8); // mapped memory comes zeroed: every slot free
+    fresh.prefault();
     auto* table = static_cast<std::uint64_t*>(fresh.data());
     const std::size_t mask = count - 1;
     const std::uint64_t* old = slotData();
@@ -201,7 +205,9 @@ std::uint32_t StringTable::resolve(const void* data, std::uint32_t length, bool 
         }
         s = (s + 1) & mask;
     }
-    Entry e;
+    // Made whole first: bit fields set on a part-made entry were merged into its place in the array by a
+    // read, which mapped a fresh page as the shared zero page and cost a TLB flush at the write after it.
+    Entry e{};
     void* stored = store(bytes);
     std::memcpy(stored, data, bytes);
     e.data = stored;
@@ -225,6 +231,7 @@ void StringTable::rebuildLookup() {
     while (entries_.size() * 4 > count * 3)
         count *= 2;
     LargeBuffer fresh(count * 8);
+    fresh.prefault();
     auto* table = static_cast<std::uint64_t*>(fresh.data());
     const std::size_t mask = count - 1;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
