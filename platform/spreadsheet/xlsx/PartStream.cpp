@@ -9,9 +9,11 @@
 namespace quelvar::spreadsheet {
 
 namespace {
-// Chunks out at once: enough to keep every worker busy while the finished ones are written.
+// Chunks out at once: deep enough that a worker the system put aside for a moment holds up neither the
+// others nor the writer. With three in flight both cores sat idle a sixth of the save; sixteen, with their
+// output, take about a megabyte and a half.
 std::size_t maxPending(const ParallelDeflate& d) {
-    return std::size_t(d.threads()) + 1;
+    return 8 * std::size_t(d.threads());
 }
 // Rows are written whole, so a chunk holds a little more than ChunkSize; a longer row grows it.
 constexpr std::size_t ChunkCapacity = ParallelDeflate::ChunkSize + 16 * 1024;
