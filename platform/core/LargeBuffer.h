@@ -6,7 +6,7 @@ namespace quelvar::core {
 
 // Zeroed memory for big blocks that are filled once and kept, mapped on its own so that freeing it gives it
 // straight back. Small pages on purpose: on virtual machines that hand freed memory back to the host in 2 MiB
-// pieces, a fresh huge page is mostly memory the host has to find again, and faulting it in took five to ten
+// pieces, a fresh huge page is mostly memory the host has to find again, and faulting it in took four to nine
 // times as long per byte as small pages did.
 class LargeBuffer {
 public:

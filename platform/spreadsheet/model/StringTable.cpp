@@ -277,7 +277,7 @@ void StringTable::submit() {
             worker->thread = core::signalFreeThread([this, w = worker.get()] { runWorker(*w); });
             worker_ = std::move(worker);
         } catch (const std::system_error&) {
-            // no thread to be had: this batch, and every later one, is numbered here
+            // no thread to be had now: this batch is numbered here
         }
     }
     if (!worker_) {
