@@ -175,6 +175,23 @@ private slots:
                  qPrintable(run.err));
     }
 
+    // The server names the statement it runs: a plain one is read through a COPY, the same text ending in a
+    // semicolon (which COPY refuses) batch by batch from the cursor, as before.
+    void plainStatementsAreStreamedOthersGoThroughTheCursor() {
+        const QString sql = QStringLiteral("SELECT current_query() AS q");
+        const QString out = path(QStringLiteral("consulta.xls"));
+        for (const auto& [text, runBy] :
+             {std::pair{sql, QStringLiteral("COPY (")}, std::pair{sql + QLatin1Char(';'), QStringLiteral("FETCH ")}}) {
+            QFile::remove(out);
+            const CliRun run = runCli({"--alias", "SERVIDOR", "--sql", text, "--output", out}, password_ + "\n");
+            QVERIFY2(run.code == 0, qPrintable(run.err));
+            const XlsFile xls = XlsFile::read(out);
+            QCOMPARE(xls.error, FREEXL_OK);
+            const QString ran = xls.sheets[0].value(QStringLiteral("A2")).toString();
+            QVERIFY2(ran.startsWith(runBy), qPrintable(ran));
+        }
+    }
+
     // A plain statement's rows come in one stream; the same text ending in a semicolon is not streamed. Both
     // must save the same workbook.
     void streamedRowsSaveWhatBatchedRowsSave_data() {

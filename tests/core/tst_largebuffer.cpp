@@ -15,18 +15,17 @@ bool allZero(const LargeBuffer& b) {
     return std::all_of(p, p + b.size(), [](unsigned char c) { return c == 0; });
 }
 
-// The process's mapped address space, in blocks.
-long mappedBlocks() {
+// A field of /proc/self/statm in bytes: 0 the mapped address space, 1 the resident memory.
+double statmBytes(int field) {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly)) return -1;
-    const double bytes = statm.readAll().split(' ').first().toDouble() * 4096;
-    return std::lround(bytes / double(LargeBuffer::BlockSize));
+    return statm.readAll().split(' ').value(field).toDouble() * 4096;
 }
-// The process's resident memory, in bytes.
+long mappedBlocks() {
+    return std::lround(statmBytes(0) / double(LargeBuffer::BlockSize));
+}
 double residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return -1;
-    return statm.readAll().split(' ').value(1).toDouble() * 4096;
+    return statmBytes(1);
 }
 } // namespace
 
