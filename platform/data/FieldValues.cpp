@@ -56,14 +56,11 @@ qint64 floorDay(qint64 msecs) {
     return msecs >= 0 ? msecs / MSecsPerDay : (msecs + 1) / MSecsPerDay - 1;
 }
 
-// Local time like a date-time text; one that the local zone skips stays the text it would have been.
-QVariant wallDateTimeValue(qint64 msecs) {
-    const qint64 day = floorDay(msecs);
-    const QDate date = QDate::fromJulianDay(JulianDay1970 + day);
-    const QTime time = QTime::fromMSecsSinceStartOfDay(int(msecs - day * MSecsPerDay));
-    QDateTime local;
-    if (localDateTime(date, time, local)) return local;
-    QString text = date.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss.zzz"));
+// A wall-clock time that the local zone skips stays the text it would have been (the store keeps every other
+// one as its local date-time).
+QString skippedWallClockText(qint64 msecs) {
+    QString text = wallDate(msecs).toString(Qt::ISODate) + QLatin1Char(' ') +
+                   wallTime(msecs).toString(QStringLiteral("HH:mm:ss.zzz"));
     while (text.endsWith(QLatin1Char('0'))) text.chop(1);
     if (text.endsWith(QLatin1Char('.'))) text.chop(1);
     return text;
@@ -131,8 +128,10 @@ QVariant fieldValue(const Cell& cell, TFieldType type) {
         return QByteArray(cell.bytes, cell.size);
     case CellTag::Date:
         return QDate::fromJulianDay(JulianDay1970 + cell.integer);
+    case CellTag::LocalDateTime:
+        return *cell.dateTime;
     case CellTag::WallDateTime:
-        return wallDateTimeValue(cell.integer);
+        return skippedWallClockText(cell.integer);
     case CellTag::DateTime: {
         const qint64 day = floorDay(cell.integer);
         const QDate date = QDate(1970, 1, 1).addDays(day);

@@ -53,6 +53,27 @@ bool localDateTime(QDate date, QTime time, QDateTime& dateTime) {
     return true;
 }
 
+namespace {
+constexpr qint64 MSecsPerDay = 86400000;
+constexpr qint64 JulianDay1970 = 2440588;
+
+qint64 floorDay(qint64 msecs) {
+    return msecs >= 0 ? msecs / MSecsPerDay : (msecs + 1) / MSecsPerDay - 1;
+}
+} // namespace
+
+QDate wallDate(qint64 wallMsecs) {
+    return QDate::fromJulianDay(JulianDay1970 + floorDay(wallMsecs));
+}
+
+QTime wallTime(qint64 wallMsecs) {
+    return QTime::fromMSecsSinceStartOfDay(int(wallMsecs - floorDay(wallMsecs) * MSecsPerDay));
+}
+
+bool localDateTime(qint64 wallMsecs, QDateTime& dateTime) {
+    return localDateTime(wallDate(wallMsecs), wallTime(wallMsecs), dateTime);
+}
+
 bool parseIsoDate(const char* text, qsizetype size, QDate& date) {
     int y, m, d;
     if (size != 10 || text[4] != '-' || text[7] != '-') return false;

@@ -16,5 +16,10 @@ bool parseIsoTime(const char* text, qsizetype size, QTime& time);
 bool parseIsoDateTime(const char* text, qsizetype size, QDateTime& dateTime);
 // A wall-clock date and time as local time, false for a time the local zone skips.
 bool localDateTime(QDate date, QTime time, QDateTime& dateTime);
+// The same for a wall-clock time in milliseconds since 1970-01-01 00:00.
+bool localDateTime(qint64 wallMsecs, QDateTime& dateTime);
+// Its date and time of day.
+QDate wallDate(qint64 wallMsecs);
+QTime wallTime(qint64 wallMsecs);
 
 } // namespace quelvar::data

@@ -1,5 +1,7 @@
 #include "platform/data/RowStore.h"
 
+#include "platform/data/IsoDateText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,20 +13,6 @@ namespace {
 
 quint64 zigzag(qint64 v) {
     return (quint64(v) << 1) ^ quint64(v >> 63);
-}
-qint64 unzigzag(quint64 v) {
-    return qint64(v >> 1) ^ -qint64(v & 1);
-}
-
-quint64 readVarint(const char*& p) {
-    quint64 value = 0;
-    int shift = 0;
-    for (;;) {
-        const auto byte = static_cast<unsigned char>(*p++);
-        value |= quint64(byte & 0x7f) << shift;
-        if (!(byte & 0x80)) return value;
-        shift += 7;
-    }
 }
 } // namespace
 
@@ -55,6 +43,7 @@ char* RowStore::putVarint(char* p, quint64 value) {
 
 void RowStore::beginRow() {
     if (chunk_) rowStart_ = used_;
+    rowDateTimes_ = dateTimes_.size();
 }
 
 void RowStore::putNull() {
@@ -101,6 +90,15 @@ void RowStore::putDateTime(qint64 wallMsecs, int offsetSeconds) {
     used_ -= std::size_t(p + 21 - end);
 }
 
+void RowStore::putWallDateTime(qint64 wallMsecs) {
+    QDateTime local;
+    if (!localDateTime(wallMsecs, local)) return putNumber(CellTag::WallDateTime, wallMsecs);
+    char* p = reserve(11);
+    *p = char(CellTag::LocalDateTime);
+    used_ -= std::size_t(p + 11 - putVarint(p + 1, quint64(dateTimes_.size())));
+    dateTimes_.push_back(local);
+}
+
 void RowStore::endRow() {
     if (!chunk_) reserveInNewChunk(0);
     rows_.push_back(chunk_ + rowStart_);
@@ -109,46 +107,16 @@ void RowStore::endRow() {
 
 void RowStore::abandonRow() {
     if (chunk_) used_ = rowStart_;
+    dateTimes_.resize(rowDateTimes_);
 }
 
 void RowStore::clear() {
     std::vector<const char*>().swap(rows_);
     std::vector<LargeBuffer>().swap(chunks_);
+    std::deque<QDateTime>().swap(dateTimes_);
+    rowDateTimes_ = 0;
     chunk_ = nullptr;
     chunkSize_ = used_ = rowStart_ = bytesUsed_ = 0;
-}
-
-Cell RowStore::readCell(const char*& p) {
-    Cell cell;
-    cell.tag = CellTag(*p++);
-    switch (cell.tag) {
-    case CellTag::Null:
-        break;
-    case CellTag::Int:
-    case CellTag::WallDateTime:
-    case CellTag::Date:
-        cell.integer = unzigzag(readVarint(p));
-        break;
-    case CellTag::Double:
-        std::memcpy(&cell.real, p, sizeof cell.real);
-        p += sizeof cell.real;
-        break;
-    case CellTag::DateTime:
-        cell.integer = unzigzag(readVarint(p));
-        cell.offset = int(unzigzag(readVarint(p)));
-        break;
-    case CellTag::Text:
-    case CellTag::Blob:
-        cell.size = qsizetype(readVarint(p));
-        cell.bytes = p;
-        p += cell.size;
-        break;
-    }
-    return cell;
-}
-
-void RowStore::skipCell(const char*& p) {
-    readCell(p);
 }
 
 } // namespace quelvar::data

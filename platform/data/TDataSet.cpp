@@ -205,7 +205,7 @@ const char* TDataSet::cell(qint64 row, int column) const {
 QVariant TDataSet::readValue(int column, TFieldType type) const {
     const char* p = cell(readRow(), column);
     if (!p) return nullFieldValue(type);
-    return fieldValue(RowStore::readCell(p), type);
+    return fieldValue(store_.readCell(p), type);
 }
 
 bool TDataSet::readIsNull(int column) const {

@@ -18,6 +18,11 @@ private slots:
 };
 
 namespace {
+// Noon of a day from 1990 on: never in a daylight-saving gap.
+qint64 middayOf(int row) {
+    return (QDate(1990, 1, 1).toJulianDay() - 2440588 + row) * 86400000 + 12 * 3600000;
+}
+
 QByteArray textFor(int row) {
     // Mostly short rows, now and then one far larger than a chunk.
     const int size = row % 997 == 0 ? 3 * 1024 * 1024 + row : row % 50;
@@ -40,15 +45,17 @@ void RowStoreTest::everyRowReadsBackAcrossChunks() {
             store.putNull();
         else
             store.putBlob("\0\1\2", 3);
+        store.putWallDateTime(middayOf(r));
         store.endRow();
     }
     QCOMPARE(store.rowCount(), rows);
     for (int r = 0; r < rows; ++r) {
         const char* p = store.row(r);
-        const Cell i = RowStore::readCell(p);
-        const Cell d = RowStore::readCell(p);
-        const Cell t = RowStore::readCell(p);
-        const Cell b = RowStore::readCell(p);
+        const Cell i = store.readCell(p);
+        const Cell d = store.readCell(p);
+        const Cell t = store.readCell(p);
+        const Cell b = store.readCell(p);
+        const Cell w = store.readCell(p);
         QCOMPARE(i.tag, CellTag::Int);
         QCOMPARE(i.integer, extremes[r % 7] + (r % 7 ? 0 : r));
         QCOMPARE(d.real, r / 3.0);
@@ -60,6 +67,7 @@ void RowStoreTest::everyRowReadsBackAcrossChunks() {
             QCOMPARE(b.tag, CellTag::Blob);
             QCOMPARE(QByteArray(b.bytes, b.size), QByteArray("\0\1\2", 3));
         }
+        QCOMPARE(fieldValue(w, ftDateTime), QVariant(QDateTime(QDate(1990, 1, 1).addDays(r), QTime(12, 0))));
     }
 }
 
@@ -71,16 +79,20 @@ void RowStoreTest::abandonedRowLeavesNoTrace() {
     store.beginRow();
     const QByteArray big(4 * 1024 * 1024, 'x'); // forces a new chunk mid-row
     store.putInt(2);
+    store.putWallDateTime(middayOf(2));
     store.putText(big.constData(), big.size());
     store.abandonRow();
     store.beginRow();
     store.putInt(3);
+    store.putWallDateTime(middayOf(3));
     store.endRow();
     QCOMPARE(store.rowCount(), 2);
     const char* p = store.row(0);
-    QCOMPARE(RowStore::readCell(p).integer, 1);
+    QCOMPARE(store.readCell(p).integer, 1);
     p = store.row(1);
-    QCOMPARE(RowStore::readCell(p).integer, 3);
+    QCOMPARE(store.readCell(p).integer, 3);
+    QCOMPARE(fieldValue(store.readCell(p), ftDateTime),
+             QVariant(QDateTime(QDate(1990, 1, 4), QTime(12, 0))));
 }
 
 void RowStoreTest::dayAndWallClockCellsReadAsDatesAndLocalTimes_data() {
@@ -114,7 +126,7 @@ void RowStoreTest::dayAndWallClockCellsReadAsDatesAndLocalTimes() {
     wallClock ? store.putWallDateTime(stored) : store.putDate(stored);
     store.endRow();
     const char* p = store.row(0);
-    const QVariant value = fieldValue(RowStore::readCell(p), wallClock ? ftDateTime : ftDate);
+    const QVariant value = fieldValue(store.readCell(p), wallClock ? ftDateTime : ftDate);
     QCOMPARE(value.typeId(), expected.typeId());
     QCOMPARE(value, expected);
     if (value.typeId() == QMetaType::QDateTime) QCOMPARE(value.toDateTime().timeSpec(), Qt::LocalTime);
