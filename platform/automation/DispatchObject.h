@@ -69,7 +69,15 @@ public:
                               const QVariant& value) = 0;
 };
 
-using DispatchPtr = std::shared_ptr<IDispatchObject>;
+// References to automation objects. An object belongs to the thread that made it, as in a single-threaded
+// apartment, so its count needs no atomic operations: two of them per cell were a tenth of a bulk fill.
+template <class T> using DispatchRef = std::__shared_ptr<T, __gnu_cxx::_S_single>;
+template <class T> using DispatchWeakRef = std::__weak_ptr<T, __gnu_cxx::_S_single>;
+template <class T> using EnableDispatchRef = std::__enable_shared_from_this<T, __gnu_cxx::_S_single>;
+template <class T, class... Args> DispatchRef<T> makeDispatch(Args&&... args) {
+    return std::__make_shared<T, __gnu_cxx::_S_single>(std::forward<Args>(args)...);
+}
+using DispatchPtr = DispatchRef<IDispatchObject>;
 
 } // namespace quelvar::automation
 

@@ -19,7 +19,7 @@ public:
     OleVariant(DispatchPtr object) noexcept : object_(std::move(object)) {}
     // Any object type of a server, without first converting it to the interface's pointer.
     template <class T>
-    requires std::is_base_of_v<IDispatchObject, T> OleVariant(std::shared_ptr<T> object)
+    requires std::is_base_of_v<IDispatchObject, T> OleVariant(DispatchRef<T> object)
     noexcept : object_(std::move(object)) {}
     // Plain values as a server returns them: bool, numbers, text.
     template <class T>

@@ -32,7 +32,7 @@ OleVariant SpreadsheetApplication::invoke(DispatchKind kind, QStringView member,
         ole::requireArgs(*this, member, args, 0);
     }
     if (sameName(member, "Workbooks"_L1))
-        return OleVariant(std::make_shared<WorkbooksObject>(shared_from_this()));
+        return OleVariant(automation::makeDispatch<WorkbooksObject>(shared_from_this()));
     if (sameName(member, "ActiveWorkbook"_L1))
         return workbooks_.empty() ? OleVariant() : OleVariant(workbooks_.back());
     if (sameName(member, "Quit"_L1)) {
@@ -57,8 +57,8 @@ void SpreadsheetApplication::quit() {
     revokeActiveObject(SpreadsheetProgId, this);
 }
 
-std::shared_ptr<WorkbookObject> SpreadsheetApplication::addWorkbook() {
-    auto wb = std::make_shared<WorkbookObject>(weak_from_this(), QStringLiteral("Pasta%1").arg(++created_));
+automation::DispatchRef<WorkbookObject> SpreadsheetApplication::addWorkbook() {
+    auto wb = automation::makeDispatch<WorkbookObject>(weak_from_this(), QStringLiteral("Pasta%1").arg(++created_));
     workbooks_.push_back(wb);
     return wb;
 }

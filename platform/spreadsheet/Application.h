@@ -10,13 +10,13 @@ class WorkbookObject;
 
 // The in-process spreadsheet application: Visible, Workbooks (Add, Count), ActiveWorkbook, Quit.
 class SpreadsheetApplication : public automation::IDispatchObject,
-                               public std::enable_shared_from_this<SpreadsheetApplication> {
+                               public automation::EnableDispatchRef<SpreadsheetApplication> {
 public:
     QString typeName() const override { return QStringLiteral("Application"); }
     automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
                       const QVariant& value) override;
 
-    std::shared_ptr<WorkbookObject> addWorkbook();
+    automation::DispatchRef<WorkbookObject> addWorkbook();
     void removeWorkbook(const WorkbookObject* workbook);
     int workbookCount() const { return int(workbooks_.size()); }
     void requireRunning(QStringView member) const;
@@ -28,19 +28,19 @@ private:
     bool visible_ = false;
     bool quit_ = false;
     int created_ = 0;
-    std::vector<std::shared_ptr<WorkbookObject>> workbooks_;
+    std::vector<automation::DispatchRef<WorkbookObject>> workbooks_;
 };
 
 // The Workbooks collection of an application.
 class WorkbooksObject : public automation::IDispatchObject {
 public:
-    explicit WorkbooksObject(std::shared_ptr<SpreadsheetApplication> app) : app_(std::move(app)) {}
+    explicit WorkbooksObject(automation::DispatchRef<SpreadsheetApplication> app) : app_(std::move(app)) {}
     QString typeName() const override { return QStringLiteral("Workbooks"); }
     automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
                       const QVariant& value) override;
 
 private:
-    std::shared_ptr<SpreadsheetApplication> app_;
+    automation::DispatchRef<SpreadsheetApplication> app_;
 };
 
 } // namespace quelvar::spreadsheet

@@ -9,7 +9,7 @@ using namespace quelvar::automation;
 
 void registerSpreadsheetApplication() {
     registerOleClass(SpreadsheetProgId,
-                     [] { return std::make_shared<SpreadsheetApplication>(); });
+                     [] { return automation::makeDispatch<SpreadsheetApplication>(); });
 }
 
 } // namespace quelvar::spreadsheet

@@ -12,11 +12,11 @@ namespace quelvar::spreadsheet {
 using namespace Qt::StringLiterals;
 using ole::sameName;
 
-WorkbookObject::WorkbookObject(std::weak_ptr<SpreadsheetApplication> app, QString name)
+WorkbookObject::WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplication> app, QString name)
     : app_(std::move(app)), name_(std::move(name)), state_(std::make_shared<WorkbookState>()) {
     auto sheet = std::make_unique<SheetData>();
     sheet->name = QStringLiteral("Plan1");
-    sheets_.push_back(std::make_shared<WorksheetObject>(state_, sheet.get()));
+    sheets_.push_back(automation::makeDispatch<WorksheetObject>(state_, sheet.get()));
     state_->data.sheets.push_back(std::move(sheet));
 }
 

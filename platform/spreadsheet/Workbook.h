@@ -10,9 +10,9 @@ namespace quelvar::spreadsheet {
 class SpreadsheetApplication;
 
 // A workbook: ActiveSheet, Worksheets(index), SaveAs(file), Saved, Close, Name.
-class WorkbookObject : public automation::IDispatchObject, public std::enable_shared_from_this<WorkbookObject> {
+class WorkbookObject : public automation::IDispatchObject, public automation::EnableDispatchRef<WorkbookObject> {
 public:
-    WorkbookObject(std::weak_ptr<SpreadsheetApplication> app, QString name);
+    WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplication> app, QString name);
 
     QString typeName() const override { return QStringLiteral("Workbook"); }
     automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
@@ -23,10 +23,10 @@ public:
     const WorkbookState& state() const { return *state_; }
 
 private:
-    std::weak_ptr<SpreadsheetApplication> app_;
+    automation::DispatchWeakRef<SpreadsheetApplication> app_;
     QString name_;
     WorkbookStatePtr state_;
-    std::vector<std::shared_ptr<WorksheetObject>> sheets_;
+    std::vector<automation::DispatchRef<WorksheetObject>> sheets_;
 };
 
 } // namespace quelvar::spreadsheet

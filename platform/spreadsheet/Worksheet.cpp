@@ -42,11 +42,11 @@ OleVariant WorksheetObject::invoke(DispatchKind kind, QStringView member, Dispat
     }
     if (sameName(member, "PageSetup"_L1)) {
         ole::requireArgs(*this, member, args, 0);
-        return OleVariant(std::make_shared<PageSetupObject>(shared_from_this()));
+        return OleVariant(automation::makeDispatch<PageSetupObject>(shared_from_this()));
     }
     if (sameName(member, "Columns"_L1)) {
         ole::requireArgs(*this, member, args, 0);
-        return OleVariant(std::make_shared<ColumnsObject>(shared_from_this()));
+        return OleVariant(automation::makeDispatch<ColumnsObject>(shared_from_this()));
     }
     ole::throwUnknownMember(*this, member);
 }
@@ -70,7 +70,7 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
     // The one fast path of a sheet filled cell by cell: once its caller has let go of the last Range, that
     // Range is pointed at the next cell instead of a new one made and freed for every cell (a fifth of the
     // fill). A Range anyone still holds is never moved.
-    if (!spare_ || spare_.use_count() != 1) spare_ = std::make_shared<RangeObject>(state_, sheet_, at);
+    if (!spare_ || spare_.use_count() != 1) spare_ = automation::makeDispatch<RangeObject>(state_, sheet_, at);
     else spare_->moveTo(at);
     return OleVariant(spare_);
 }

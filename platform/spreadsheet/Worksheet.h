@@ -9,7 +9,7 @@ namespace quelvar::spreadsheet {
 // A sheet: Name, PageSetup, Range(name), Columns.
 class RangeObject;
 
-class WorksheetObject : public automation::IDispatchObject, public std::enable_shared_from_this<WorksheetObject> {
+class WorksheetObject : public automation::IDispatchObject, public automation::EnableDispatchRef<WorksheetObject> {
 public:
     WorksheetObject(WorkbookStatePtr state, SheetData* sheet) : state_(std::move(state)), sheet_(sheet) {}
 
@@ -25,7 +25,7 @@ private:
 
     WorkbookStatePtr state_;
     SheetData* sheet_;
-    std::shared_ptr<RangeObject> spare_;
+    automation::DispatchRef<RangeObject> spare_;
 };
 
 // One cell: Value.
@@ -51,25 +51,25 @@ private:
 // The sheet's page set-up: Orientation (1 portrait, 2 landscape).
 class PageSetupObject : public automation::IDispatchObject {
 public:
-    explicit PageSetupObject(std::shared_ptr<WorksheetObject> sheet) : sheet_(std::move(sheet)) {}
+    explicit PageSetupObject(automation::DispatchRef<WorksheetObject> sheet) : sheet_(std::move(sheet)) {}
     QString typeName() const override { return QStringLiteral("PageSetup"); }
     automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
                       const QVariant& value) override;
 
 private:
-    std::shared_ptr<WorksheetObject> sheet_;
+    automation::DispatchRef<WorksheetObject> sheet_;
 };
 
 // All columns of the sheet: AutoFit.
 class ColumnsObject : public automation::IDispatchObject {
 public:
-    explicit ColumnsObject(std::shared_ptr<WorksheetObject> sheet) : sheet_(std::move(sheet)) {}
+    explicit ColumnsObject(automation::DispatchRef<WorksheetObject> sheet) : sheet_(std::move(sheet)) {}
     QString typeName() const override { return QStringLiteral("Columns"); }
     automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
                       const QVariant& value) override;
 
 private:
-    std::shared_ptr<WorksheetObject> sheet_;
+    automation::DispatchRef<WorksheetObject> sheet_;
 };
 
 } // namespace quelvar::spreadsheet

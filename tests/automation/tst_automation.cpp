@@ -58,7 +58,7 @@ private slots:
     }
     void membersIgnoreCase() {
         QFETCH(QString, name);
-        OleVariant counter(std::make_shared<Counter>());
+        OleVariant counter(makeDispatch<Counter>());
         QCOMPARE(counter.call(name, {5}).value().toInt(), 5);
         QCOMPARE(counter.get(u"total").value().toInt(), 5);
     }
@@ -79,7 +79,7 @@ private slots:
     void badCallsNameTheMember() {
         QFETCH(int, call);
         QFETCH(QString, expected);
-        OleVariant c(std::make_shared<Counter>());
+        OleVariant c(makeDispatch<Counter>());
         const std::function<void()> calls[] = {
             [&] { c.call(u"Subtract", {1}); }, [&] { c.call(u"Add"); },
             [&] { c.call(u"Add", {1, 2}); },   [&] { c.call(u"Add", {u"one"_s}); },
@@ -92,7 +92,7 @@ private slots:
     }
 
     void automationBooleans() {
-        auto counter = std::make_shared<Counter>();
+        auto counter = makeDispatch<Counter>();
         OleVariant c(counter);
         c.put(u"Enabled", -1); // automation's true
         QVERIFY(counter->enabled);
@@ -103,7 +103,7 @@ private slots:
     }
 
     void objectReferencesTravelInVariants() {
-        auto counter = std::make_shared<Counter>();
+        auto counter = makeDispatch<Counter>();
         OleVariant v(counter);
         QVERIFY(v.isObject());
         QCOMPARE(v.object(), counter.get());
@@ -115,7 +115,7 @@ private slots:
     void registryCreatesAndReplaces() {
         const QString id = u"Test.Counter"_s;
         QVERIFY(errorOf([&] { CreateOleObject(id); }).contains(id));
-        QVERIFY(!registerOleClass(id, [] { return std::make_shared<Counter>(); }));
+        QVERIFY(!registerOleClass(id, [] { return makeDispatch<Counter>(); }));
         QVERIFY(CreateOleObject(u"test.COUNTER"_s).isObject());
         OleFactory previous = registerOleClass(id, [] { return DispatchPtr(); });
         QVERIFY(previous);
@@ -129,8 +129,8 @@ private slots:
     void activeObjectTable() {
         const QString id = u"Test.Running"_s;
         QVERIFY(errorOf([&] { GetActiveOleObject(id); }).contains(u"no running instance"_s));
-        auto first = std::make_shared<Counter>();
-        auto second = std::make_shared<Counter>();
+        auto first = makeDispatch<Counter>();
+        auto second = makeDispatch<Counter>();
         registerActiveObject(id, first);
         QCOMPARE(GetActiveOleObject(u"TEST.running"_s).object(), first.get());
         registerActiveObject(id, second);

@@ -9,7 +9,7 @@ using namespace quelvar::automation;
 
 // An automation server that answers every member by handing out further recorders and writes down each
 // call, so a test can compare the exact conversation with the spreadsheet application.
-class RecordingObject : public IDispatchObject, public std::enable_shared_from_this<RecordingObject> {
+class RecordingObject : public IDispatchObject, public EnableDispatchRef<RecordingObject> {
 public:
     RecordingObject(QString name, std::shared_ptr<QStringList> log) : name_(std::move(name)), log_(std::move(log)) {}
 
@@ -28,7 +28,7 @@ public:
             return {};
         case DispatchKind::Get:
             log_->append(name_ + "." + call);
-            return dispatchVariant(std::make_shared<RecordingObject>(call, log_));
+            return dispatchVariant(makeDispatch<RecordingObject>(call, log_));
         }
         return {};
     }

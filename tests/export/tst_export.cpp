@@ -23,7 +23,7 @@ struct RecorderRegistration {
     OleFactory previous;
     RecorderRegistration() {
         previous = registerOleClass(QStringLiteral("Excel.Application"), [log = log] {
-            return std::make_shared<RecordingObject>(QStringLiteral("Application"), log);
+            return makeDispatch<RecordingObject>(QStringLiteral("Application"), log);
         });
     }
     ~RecorderRegistration() { registerOleClass(QStringLiteral("Excel.Application"), previous); }
