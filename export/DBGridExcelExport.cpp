@@ -20,7 +20,9 @@ const QString ProgId = QStringLiteral("Excel.Application");
 // Letters then row number, written over the previous name: the text is reused for every cell, since the
 // spreadsheet keeps no reference to it once the look-up returns.
 void setCellName(QString& name, const QString& letters, const QString& row) {
-    name.resize(letters.size() + row.size());
+    // Resized only when the length changes: the call is out of line and the length rarely changes.
+    const qsizetype size = letters.size() + row.size();
+    if (name.size() != size) name.resize(size);
     QChar* p = name.data();
     p = std::copy(letters.cbegin(), letters.cend(), p);
     std::copy(row.cbegin(), row.cend(), p);

@@ -2,6 +2,8 @@
 
 #include "platform/automation/DispatchObject.h"
 
+#include <optional>
+
 namespace quelvar::automation {
 
 // A late-bound reference as client code holds it: an object, a plain value, or empty. An object is kept
@@ -14,7 +16,7 @@ public:
         if (const DispatchPtr* p = dispatchOf(value))
             object_ = *p;
         else
-            value_ = std::move(value);
+            value_.emplace(std::move(value));
     }
     OleVariant(DispatchPtr object) noexcept : object_(std::move(object)) {}
     // Any object type of a server, without first converting it to the interface's pointer.
@@ -25,7 +27,7 @@ public:
     template <class T>
     requires(!std::is_same_v<std::decay_t<T>, QVariant> && std::is_constructible_v<QVariant, T&&> &&
              !std::is_convertible_v<T&&, DispatchPtr>) OleVariant(T&& value)
-        : value_(std::forward<T>(value)) {}
+        : value_(std::in_place, std::forward<T>(value)) {}
 
     OleVariant get(QStringView member, DispatchArgs args = {}) const {
         return target(member).invoke(DispatchKind::Get, member, args, none());
@@ -37,13 +39,13 @@ public:
         return target(member).invoke(DispatchKind::Call, member, args, none());
     }
 
-    bool isEmpty() const { return !object_ && !value_.isValid(); }
+    bool isEmpty() const { return !object_ && !(value_ && value_->isValid()); }
     bool isObject() const { return object_ != nullptr; }
     void clear() {
         object_.reset();
-        value_ = QVariant();
+        value_.reset();
     }
-    QVariant value() const { return object_ ? dispatchVariant(object_) : value_; }
+    QVariant value() const { return object_ ? dispatchVariant(object_) : value_.value_or(QVariant()); }
     // The object held, or null.
     IDispatchObject* object() const { return object_.get(); }
 
@@ -61,7 +63,9 @@ private:
     }
 
     DispatchPtr object_;
-    QVariant value_;
+    // Only a plain value makes one: an object reference, handed out once per cell, then costs no variant
+    // made and destroyed out of line.
+    std::optional<QVariant> value_;
 };
 
 } // namespace quelvar::automation
