@@ -1,13 +1,15 @@
 // Times an export of a benchmark table two ways, in one process per run:
 //   export_bench runexport DB OUT   RunExport alone, over a grid whose rows are already fetched
 //   export_bench window DB OUT      the window's whole "Salvar Resultados" path: button, dialog, progress
-// Prints the seconds and the peak memory.
+//   export_bench values DB OUT      the data side alone: every field's Value of every row, three times
+// Prints the seconds and the peak memory. BENCH_REPEAT=N runs RunExport N times in the one process.
 #include "app/Startup.h"
 #include "app/untSQL.h"
 #include "export/DBGridExport.h"
 #include "export/ExportChain.h"
 #include "platform/data/LocalTime.h"
 #include "platform/data/TDatabase.h"
+#include "platform/data/TField.h"
 #include "platform/data/TQuery.h"
 #include "platform/forms/ModalHook.h"
 
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -55,16 +58,48 @@ int runExport(const EngineSettings& settings, const QString& out) {
     query.SQL().Add(QStringLiteral("SELECT * FROM t"));
     query.Open();
     query.Last(); // the data already fetched: only the export is timed
-    query.First();
-    QElapsedTimer timer;
-    timer.start();
-    const TExportOutcome outcome = excel.exportToFile(out);
-    const double s = timer.nsecsElapsed() / 1e9;
-    const qint64 rows = query.RecordCount();
-    std::printf("RunExport %-5s %8lld rows  %7.2f s  %6.2f M cells/s  peak %ld MiB%s\n",
-                qPrintable(out.section(QLatin1Char('.'), -1)), rows, s, rows * 10 / s / 1e6, peakMiB(),
-                outcome.saved ? "" : "  FAILED");
-    return outcome.saved ? 0 : 1;
+    // A busy host slows single runs by up to half: BENCH_REPEAT runs the export again in the same process,
+    // and the fastest run is the figure to compare.
+    const int repeat = std::max(1, qEnvironmentVariableIntValue("BENCH_REPEAT"));
+    const QString ext = out.section(QLatin1Char('.'), -1);
+    double fastest = 0;
+    bool saved = true;
+    for (int i = 0; i < repeat; ++i) {
+        query.First();
+        QFile::remove(out);
+        QElapsedTimer timer;
+        timer.start();
+        const TExportOutcome outcome = excel.exportToFile(out);
+        const double s = timer.nsecsElapsed() / 1e9;
+        saved = saved && outcome.saved;
+        fastest = i == 0 ? s : std::min(fastest, s);
+        const qint64 rows = query.RecordCount();
+        std::printf("RunExport %-5s %8lld rows  %7.2f s  %6.2f M cells/s  peak %ld MiB%s\n", qPrintable(ext), rows,
+                    s, rows * 10 / s / 1e6, peakMiB(), outcome.saved ? "" : "  FAILED");
+    }
+    if (repeat > 1) std::printf("RunExport %-5s fastest of %d: %.3f s\n", qPrintable(ext), repeat, fastest);
+    return saved ? 0 : 1;
+}
+
+int valuesOnly(const EngineSettings& settings) {
+    const ExportChain chain(nullptr, settings);
+    chain.database->SetAliasName(QStringLiteral("BENCH"));
+    TQuery& query = *chain.query;
+    query.SQL().Add(QStringLiteral("SELECT * FROM t"));
+    query.Open();
+    query.Last();
+    for (int i = 0; i < 3; ++i) {
+        query.First();
+        QElapsedTimer timer;
+        timer.start();
+        qint64 n = 0;
+        while (!query.Eof()) {
+            for (int c = 0; c < query.FieldCount(); ++c) n += query.Fields(c)->Value().isNull();
+            query.Next();
+        }
+        std::printf("values %.3f s (%lld nulls)\n", timer.nsecsElapsed() / 1e9, n);
+    }
+    return 0;
 }
 
 int windowPath(const EngineSettings& settings, const QString& out) {
@@ -102,7 +137,7 @@ int windowPath(const EngineSettings& settings, const QString& out) {
 int main(int argc, char* argv[]) {
     fixLocalTimeZoneLookup(); // as the programs do
     if (argc != 4) {
-        std::fprintf(stderr, "usage: export_bench runexport|window DB OUT\n");
+        std::fprintf(stderr, "usage: export_bench runexport|window|values DB OUT\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -113,5 +148,6 @@ int main(int argc, char* argv[]) {
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[3]);
     QFile::remove(out);
+    if (mode == QLatin1String("values")) return valuesOnly(settings);
     return mode == QLatin1String("window") ? windowPath(settings, out) : runExport(settings, out);
 }
