@@ -49,12 +49,7 @@ QVariant nullFieldValue(TFieldType type) {
 
 namespace {
 
-constexpr qint64 MSecsPerDay = 86400000;
 constexpr qint64 JulianDay1970 = 2440588;
-
-qint64 floorDay(qint64 msecs) {
-    return msecs >= 0 ? msecs / MSecsPerDay : (msecs + 1) / MSecsPerDay - 1;
-}
 
 // A wall-clock time that the local zone skips stays the text it would have been (the store keeps every other
 // one as its local date-time).
@@ -132,13 +127,9 @@ QVariant fieldValue(const Cell& cell, TFieldType type) {
         return *cell.dateTime;
     case CellTag::WallDateTime:
         return skippedWallClockText(cell.integer);
-    case CellTag::DateTime: {
-        const qint64 day = floorDay(cell.integer);
-        const QDate date = QDate(1970, 1, 1).addDays(day);
-        const QTime time = QTime::fromMSecsSinceStartOfDay(int(cell.integer - day * MSecsPerDay));
+    case CellTag::DateTime:
         // Kept at its own offset: it shows the server's wall clock, whatever the local zone.
-        return QDateTime(date, time, Qt::OffsetFromUTC, cell.offset);
-    }
+        return QDateTime(wallDate(cell.integer), wallTime(cell.integer), Qt::OffsetFromUTC, cell.offset);
     }
     return QVariant();
 }
