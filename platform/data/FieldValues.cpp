@@ -51,14 +51,10 @@ namespace {
 
 constexpr qint64 JulianDay1970 = 2440588;
 
-// A wall-clock time that the local zone skips stays the text it would have been (the store keeps every other
-// one as its local date-time).
-QString skippedWallClockText(qint64 msecs) {
-    QString text = wallDate(msecs).toString(Qt::ISODate) + QLatin1Char(' ') +
-                   wallTime(msecs).toString(QStringLiteral("HH:mm:ss.zzz"));
-    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    return text;
+// A wall-clock time that the local zone skips is kept as the same fields in UTC: a timestamp without a zone
+// is the same cell and the same text in every zone (the store keeps every other one as its local date-time).
+QDateTime skippedWallClock(qint64 msecs) {
+    return QDateTime(wallDate(msecs), wallTime(msecs), Qt::UTC);
 }
 
 QVariant integerValue(qint64 v, TFieldType type) {
@@ -126,7 +122,7 @@ QVariant fieldValue(const Cell& cell, TFieldType type) {
     case CellTag::LocalDateTime:
         return *cell.dateTime;
     case CellTag::WallDateTime:
-        return skippedWallClockText(cell.integer);
+        return skippedWallClock(cell.integer);
     case CellTag::DateTime:
         // Kept at its own offset: it shows the server's wall clock, whatever the local zone.
         return QDateTime(wallDate(cell.integer), wallTime(cell.integer), Qt::OffsetFromUTC, cell.offset);

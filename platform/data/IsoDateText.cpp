@@ -54,6 +54,15 @@ bool localDateTime(QDate date, QTime time, QDateTime& dateTime) {
 }
 
 namespace {
+// A time the local zone skips keeps its fields in UTC rather than turning into text: the same cell in every
+// zone.
+bool wallDateTime(QDate date, QTime time, QDateTime& dateTime) {
+    if (!localDateTime(date, time, dateTime)) dateTime = QDateTime(date, time, Qt::UTC);
+    return true;
+}
+} // namespace
+
+namespace {
 constexpr qint64 MSecsPerDay = 86400000;
 constexpr qint64 JulianDay1970 = 2440588;
 
@@ -94,14 +103,14 @@ bool parseIsoTime(const char* text, qsizetype size, QTime& time) {
 bool parseIsoDateTime(const char* text, qsizetype size, QDateTime& dateTime) {
     QDate date;
     if (size < 10 || !parseIsoDate(text, 10, date)) return false;
-    if (size == 10) return localDateTime(date, QTime(0, 0), dateTime);
+    if (size == 10) return wallDateTime(date, QTime(0, 0), dateTime);
     if (text[10] != ' ' && text[10] != 'T') return false;
     QTime time;
     const qsizetype used = readTime(text + 11, size - 11, time);
     if (!used) return false;
     const char* zone = text + 11 + used;
     const qsizetype rest = size - 11 - used;
-    if (rest == 0) return localDateTime(date, time, dateTime);
+    if (rest == 0) return wallDateTime(date, time, dateTime);
     int offset = 0;
     if (rest == 1 && zone[0] == 'Z') {
         offset = 0;

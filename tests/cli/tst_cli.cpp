@@ -310,6 +310,44 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(ProgressBar::render(done, total, seconds, width), expected);
     }
+    // A timestamp without a zone is a wall-clock value: the same cells in every zone, also at a time a
+    // daylight-saving change skips; out of a spreadsheet's range it is the grid's text, never past its last
+    // day.
+    void timestampsAreTheSameInEveryZone() {
+        const QString table = QStringLiteral("momentos");
+        aliases_->scalar(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (pulado TIMESTAMP, antigo TIMESTAMP, "
+                                        "ultimo TIMESTAMP)")
+                             .arg(table));
+        aliases_->scalar(QStringLiteral("DELETE FROM %1").arg(table));
+        aliases_->scalar(
+            QStringLiteral("INSERT INTO %1 VALUES ('2018-11-04 00:00:00', '1900-02-28 10:00:00', "
+                           "'9999-12-31 23:59:59.999')")
+                .arg(table));
+        QList<QMap<QString, QVariant>> seen;
+        for (const char* zone : {"America/Sao_Paulo", "UTC", "Asia/Kolkata"}) {
+            qputenv("TZ", zone);
+            const QString output = path(QStringLiteral("momentos-%1.xls").arg(seen.size()));
+            const CliRun run =
+                runCli({"--alias", "DEMO", "--output", output, "--sql", "SELECT * FROM " + table});
+            qunsetenv("TZ");
+            QVERIFY2(run.code == 0, qPrintable(run.err));
+            const XlsFile file = XlsFile::read(output);
+            QCOMPARE(file.error, 0);
+            seen << file.sheets.value(0);
+            QString report;
+            // FreeXL's day count drifts by months near the year 9999; the other readers agree on it.
+            QVERIFY2(xlscheck(output, &report, {"--skip", "freexl"}) == 0, qPrintable(report));
+        }
+        for (const auto& cells : seen)
+            QCOMPARE(cells, seen.first());
+        const auto& cells = seen.first();
+        QVERIFY2(cells.value("A2").toString().startsWith(QStringLiteral("date:2018-11-04")),
+                 qPrintable(cells.value("A2").toString()));
+        QCOMPARE(cells.value("B2").toString(), QStringLiteral("28/02/1900 10:00:00"));
+        // A date, not text (its day is read by the checker's readers above: FreeXL's drifts there).
+        QVERIFY2(cells.value("C2").toString().startsWith(QStringLiteral("date:9999-")),
+                 qPrintable(cells.value("C2").toString()));
+    }
 };
 
 QTEST_MAIN(TestCli)

@@ -108,11 +108,14 @@ void RowStoreTest::dayAndWallClockCellsReadAsDatesAndLocalTimes_data() {
                                << QVariant(QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30, 500)));
     QTest::newRow("before 1970") << true << qint64(-1)
                                  << QVariant(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999)));
-    // Midnight of 2018-11-04 did not happen in Sao Paulo: the clocks went from 23:59:59 to 01:00.
-    QTest::newRow("skipped by the local zone") << true << 17839 * day + 30 * 60 * 1000
-                                               << QVariant(QStringLiteral("2018-11-04 00:30:00"));
-    QTest::newRow("skipped, with milliseconds") << true << 17839 * day + 30 * 60 * 1000 + 120
-                                                << QVariant(QStringLiteral("2018-11-04 00:30:00.12"));
+    // Midnight of 2018-11-04 did not happen in Sao Paulo: the clocks went from 23:59:59 to 01:00. The wall
+    // clock is still a date-time, its fields kept in UTC, so it reads the same in every zone.
+    QTest::newRow("skipped by the local zone")
+        << true << 17839 * day + 30 * 60 * 1000
+        << QVariant(QDateTime(QDate(2018, 11, 4), QTime(0, 30), Qt::UTC));
+    QTest::newRow("skipped, with milliseconds")
+        << true << 17839 * day + 30 * 60 * 1000 + 120
+        << QVariant(QDateTime(QDate(2018, 11, 4), QTime(0, 30, 0, 120), Qt::UTC));
 }
 
 void RowStoreTest::dayAndWallClockCellsReadAsDatesAndLocalTimes() {
@@ -129,7 +132,11 @@ void RowStoreTest::dayAndWallClockCellsReadAsDatesAndLocalTimes() {
     const QVariant value = fieldValue(store.readCell(p), wallClock ? ftDateTime : ftDate);
     QCOMPARE(value.typeId(), expected.typeId());
     QCOMPARE(value, expected);
-    if (value.typeId() == QMetaType::QDateTime) QCOMPARE(value.toDateTime().timeSpec(), Qt::LocalTime);
+    if (value.typeId() == QMetaType::QDateTime) {
+        QCOMPARE(value.toDateTime().timeSpec(), expected.toDateTime().timeSpec());
+        QCOMPARE(value.toDateTime().date(), expected.toDateTime().date());
+        QCOMPARE(value.toDateTime().time(), expected.toDateTime().time());
+    }
 }
 
 QTEST_MAIN(RowStoreTest)

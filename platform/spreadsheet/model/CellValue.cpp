@@ -144,10 +144,17 @@ bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& er
         const QDate date = dt.date();
         double serial;
         if (dateSerial(date, serial)) {
-            cell = Cell::makeNumber(serial + dayFraction(dt.time()), CellKind::DateTime);
+            // Readers round to the second they show: on the last day a spreadsheet holds, a fraction of the
+            // last second would show as a day it cannot hold.
+            QTime time = dt.time();
+            if (date.toJulianDay() == LastSerialDay && time >= QTime(23, 59, 59)) time = QTime(23, 59, 59);
+            cell = Cell::makeNumber(serial + dayFraction(time), CellKind::DateTime);
             return true;
         }
-        return textCell(dt.toString(Qt::ISODateWithMs), strings, cell, error);
+        // Out of the spreadsheet's range: the text the grid shows, with the milliseconds when there are any.
+        const QString format = dt.time().msec() ? QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")
+                                                : QStringLiteral("dd/MM/yyyy hh:mm:ss");
+        return textCell(dt.toString(format), strings, cell, error);
     }
     case QMetaType::QByteArray: {
         const QByteArray& bytes = held<QByteArray>(value);
