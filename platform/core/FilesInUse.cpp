@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QMutex>
+#include <climits>
+#include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
 
@@ -19,7 +21,8 @@ struct Identity {
 
 struct InUse {
     QString path;
-    Identity identity;
+    std::optional<Identity> identity;
+    QByteArray place; // the real folder and the name, for a file that may not exist yet
     int count;
 };
 
@@ -29,6 +32,37 @@ std::optional<Identity> identityOf(const QString& path) {
     return Identity{st.st_dev, st.st_ino};
 }
 
+// The name's folder with every link resolved, and its last part: one place whether the file exists or not.
+// A name that is itself a link is followed first, so a link to a journal's place is caught too.
+QByteArray placeOf(const QString& path) {
+    if (path.isEmpty()) return {};
+    QByteArray name = encodeFileName(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        QByteArray to(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.constData(), to.data(), size_t(to.size()));
+        if (length <= 0) break;
+        to.truncate(length);
+        const qsizetype slash = name.lastIndexOf('/');
+        name = to.startsWith('/') || slash < 0 ? to : name.left(slash + 1) + to;
+    }
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0    ? QByteArrayLiteral(".")
+                              : slash == 0 ? QByteArrayLiteral("/")
+                                           : name.left(slash);
+    const QByteArray base = name.mid(slash + 1);
+    if (base.isEmpty() || base == "." || base == "..") return {};
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.constData(), resolved)) return {};
+    return QByteArray(resolved) + '/' + base;
+}
+
+bool sameThing(const InUse& file, const std::optional<Identity>& identity, const QByteArray& place) {
+    if (identity && file.identity) return *identity == *file.identity;
+    return !place.isEmpty() && place == file.place;
+}
+
 QMutex mutex;
 QList<InUse> inUse;
 
@@ -36,22 +70,24 @@ QList<InUse> inUse;
 
 void markFileInUse(const QString& path) {
     const auto identity = identityOf(path);
-    if (!identity) return;
+    const QByteArray place = placeOf(path);
+    if (!identity && place.isEmpty()) return;
     QMutexLocker lock(&mutex);
     for (InUse& file : inUse)
-        if (file.identity == *identity) {
+        if (sameThing(file, identity, place)) {
             ++file.count;
             return;
         }
-    inUse.append({path, *identity, 1});
+    inUse.append({path, identity, place, 1});
 }
 
 void releaseFileInUse(const QString& path) {
     const auto identity = identityOf(path);
+    const QByteArray place = placeOf(path);
     QMutexLocker lock(&mutex);
     for (qsizetype i = 0; i < inUse.size(); ++i) {
-        // A file replaced meanwhile is still released by the name it was marked under.
-        if ((identity && inUse[i].identity == *identity) || inUse[i].path == path) {
+        // A file made, replaced or removed meanwhile is still released by the name it was marked under.
+        if (inUse[i].path == path || sameThing(inUse[i], identity, place)) {
             if (--inUse[i].count == 0) inUse.removeAt(i);
             return;
         }
@@ -60,16 +96,25 @@ void releaseFileInUse(const QString& path) {
 
 QString fileInUseAt(const QString& output) {
     const auto identity = identityOf(output);
-    if (!identity) return {};
+    const QByteArray place = placeOf(output);
     QMutexLocker lock(&mutex);
-    for (const InUse& file : inUse)
-        if (file.identity == *identity) return file.path;
+    for (const InUse& file : inUse) {
+        // A side file made since it was marked is caught by its place as well.
+        if (sameThing(file, identity, place) || (!place.isEmpty() && place == file.place)) return file.path;
+        if (identity && !file.identity && identityOf(file.path) == identity) return file.path;
+    }
     return {};
 }
 
 bool sameExistingFile(const QString& a, const QString& b) {
     const auto first = identityOf(a);
     return first && first == identityOf(b);
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    if (sameExistingFile(a, b)) return true;
+    const QByteArray place = placeOf(a);
+    return !place.isEmpty() && place == placeOf(b);
 }
 
 } // namespace quelvar::core

@@ -5,6 +5,7 @@
 #include "platform/data/TSession.h"
 #include "platform/engine/AliasFile.h"
 #include "platform/engine/Connector.h"
+#include "platform/engine/DatabaseFiles.h"
 
 #include <QScopeGuard>
 #include <atomic>
@@ -47,9 +48,11 @@ void TDatabase::Open() {
     Connector::open(alias, connectionName_, userName, password);
     alias_ = std::move(alias);
     aliasFile_ = aliasFile;
-    // A save over the database or the alias file would destroy what the connection stands on.
-    markFileInUse(alias_.physicalPath);
-    markFileInUse(aliasFile_);
+    // A save over the database, its side files or the alias file would destroy what the connection stands on.
+    filesInUse_ = databaseFilesOf(alias_);
+    filesInUse_ << aliasFile_;
+    for (const QString& file : std::as_const(filesInUse_))
+        markFileInUse(file);
     connected_ = true;
 }
 
@@ -64,8 +67,9 @@ void TDatabase::Close() {
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName_);
-    releaseFileInUse(alias_.physicalPath);
-    releaseFileInUse(aliasFile_);
+    for (const QString& file : std::as_const(filesInUse_))
+        releaseFileInUse(file);
+    filesInUse_.clear();
     connected_ = false;
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace quelvar::data {
@@ -68,6 +69,7 @@ private:
     bool connected_ = false;
     engine::AliasDefinition alias_;
     QString aliasFile_;
+    QStringList filesInUse_; // marked while connected
     TSession* session_;
     QList<TDatabaseClient*> clients_;
 };

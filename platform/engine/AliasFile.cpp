@@ -1,14 +1,24 @@
 #include "platform/engine/AliasFile.h"
 
+#include "platform/core/BoundedRead.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FileName.h"
 #include "platform/engine/DriverTypes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
 #include <QStringConverter>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quelvar::engine {
 
@@ -85,18 +95,57 @@ void finish(const QString& path, const QString& folder, Section& section, QList<
 
 } // namespace
 
+namespace {
+
+constexpr qsizetype MaxAliasFileBytes = 16 * 1024 * 1024;
+
+QString readError(const QString& path, const QString& why) {
+    return QStringLiteral("Não foi possível ler o arquivo de aliases %1: %2").arg(path, why);
+}
+
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// A FIFO or a process substitution can be read only once: what it gave is kept for the next look-up.
+QMutex onceReadMutex;
+QHash<QString, QByteArray> onceRead;
+
+} // namespace
+
 AliasFile AliasFile::load(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
+    const QByteArray name = encodeFileName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno != ENOENT) throw EDatabaseError(readError(path, systemError(errno)));
         AliasFile empty;
         empty.path_ = path;
         empty.missing_ = true;
         return empty;
     }
-    if (!file.open(QIODevice::ReadOnly))
-        throw EDatabaseError(
-            QStringLiteral("Não foi possível ler o arquivo de aliases %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    if (S_ISDIR(st.st_mode)) throw EDatabaseError(readError(path, systemError(EISDIR)));
+    const bool regular = S_ISREG(st.st_mode);
+    QByteArray bytes;
+    {
+        QMutexLocker lock(&onceReadMutex);
+        const auto kept = onceRead.constFind(path);
+        if (!regular && kept != onceRead.cend()) bytes = *kept;
+    }
+    if (bytes.isNull()) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) throw EDatabaseError(readError(path, systemError(errno)));
+        BoundedRead read = readAtMost(fd, MaxAliasFileBytes);
+        ::close(fd);
+        if (read.tooLong)
+            throw EDatabaseError(readError(
+                path, QStringLiteral("o arquivo passa de %1 MB").arg(MaxAliasFileBytes / (1024 * 1024))));
+        if (read.error) throw EDatabaseError(readError(path, systemError(read.error)));
+        bytes = read.bytes.isNull() ? QByteArray("") : std::move(read.bytes);
+        if (!regular) {
+            QMutexLocker lock(&onceReadMutex);
+            onceRead.insert(path, bytes);
+        }
+    }
     auto decode = QStringDecoder(QStringDecoder::Utf8);
     const QString text = decode(bytes);
     if (decode.hasError())
@@ -109,12 +158,13 @@ AliasFile AliasFile::parse(const QString& path, const QString& text) {
     result.path_ = path;
     const QString folder = QFileInfo(path).absolutePath();
     std::optional<Section> current;
+    // Names seen so far, folded: a look-up per section keeps a long file linear.
+    QSet<QString> seen;
     const auto named = [&](const QString& name) {
-        const auto same = [&](const QString& other) { return other.compare(name, Qt::CaseInsensitive) == 0; };
-        return std::any_of(result.aliases_.cbegin(), result.aliases_.cend(),
-                           [&](const AliasDefinition& a) { return same(a.name); }) ||
-               std::any_of(result.problems_.cbegin(), result.problems_.cend(),
-                           [&](const AliasProblem& p) { return same(p.name); });
+        const QString folded = name.toCaseFolded();
+        if (seen.contains(folded)) return true;
+        seen.insert(folded);
+        return false;
     };
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {

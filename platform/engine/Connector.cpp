@@ -3,8 +3,10 @@
 #include "platform/core/Exception.h"
 #include "platform/engine/AliasFile.h"
 #include "platform/engine/DriverTypes.h"
+#include "platform/engine/OdbcConnectionString.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -137,16 +139,30 @@ QSqlDatabase openOdbc(const AliasDefinition& alias, const QString& connectionNam
                       const QString& password) {
     QSqlDatabase db = addServerDatabase("QODBC", QStringLiteral("ODBC"), connectionName);
     const QString dsn = alias.parameter(QStringLiteral("ODBC DSN"));
-    QString connection = alias.parameter(QStringLiteral("CONNECTION STRING"));
-    // The driver takes a name with no '=' as a DSN and anything else as a connection string.
-    if (!dsn.isEmpty()) connection = QStringLiteral("DSN=") + dsn;
-    if (!connection.contains(QLatin1Char('=')))
+    const QString base = dsn.isEmpty() ? alias.parameter(QStringLiteral("CONNECTION STRING"))
+                                       : QStringLiteral("DSN=") + odbcBraced(dsn);
+    if (!base.contains(QLatin1Char('=')))
         failAndRemove(db, connectionName,
                       QStringLiteral("CONNECTION STRING inválida no alias '%1'").arg(alias.name));
-    db.setDatabaseName(connection);
+    // The driver would paste the user and the password into the string as typed: they go in braced instead.
+    QString wanted =
+        odbcWithAttributes(base, {{QStringLiteral("UID"), userName}, {QStringLiteral("PWD"), password}});
+    const auto wipeWanted = qScopeGuard([&] { wanted.fill(QChar(0)); });
+    const std::optional<QString> name = qtOdbcDatabaseName(wanted);
+    if (!name)
+        failAndRemove(
+            db, connectionName,
+            QStringLiteral("a conexão ODBC do alias '%1' não pode ser passada ao driver: a CONNECTION "
+                           "STRING, o usuário ou a senha contém \".dsn\"")
+                .arg(alias.name));
+    db.setDatabaseName(*name);
     // Exact decimals come as their text, not through a double.
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    return openServer(db, connectionName, userName, password);
+    const bool ok = db.open();
+    // The string holds the password: keep no copy of it in the connection.
+    db.setDatabaseName(base);
+    if (!ok) failAndRemove(db, connectionName, errorText(db.lastError()));
+    return db;
 }
 
 } // namespace

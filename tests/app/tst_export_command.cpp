@@ -281,6 +281,10 @@ private slots:
                                                 << "demo.db";
         QTest::newRow("the alias file") << "aliases.ini"
                                         << "";
+        QTest::newRow("the write-ahead log, not there yet") << "demo.db-wal"
+                                                            << "";
+        QTest::newRow("a link to the rollback journal") << "atalho.xls"
+                                                        << "demo.db-journal";
     }
     void filesInUseAreNeverSavedOver() {
         QFETCH(QString, name);
@@ -300,6 +304,8 @@ private slots:
                  qPrintable(text));
         QCOMPARE(contents(w.aliases.path(QStringLiteral("demo.db"))), database);
         QCOMPARE(contents(w.aliases.aliasFile()), aliasFile);
+        for (const char* side : {"demo.db-wal", "demo.db-journal"})
+            QVERIFY2(!QFileInfo::exists(w.aliases.path(QLatin1String(side))), side);
     }
 };
 

@@ -1,12 +1,18 @@
 #include "platform/core/Exception.h"
 #include "platform/engine/AliasFile.h"
 #include "platform/engine/Connector.h"
+#include "platform/engine/DatabaseFiles.h"
 #include "platform/engine/DatabaseList.h"
+#include "platform/engine/OdbcConnectionString.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quelvar::core;
 using namespace quelvar::engine;
@@ -234,6 +240,148 @@ private slots:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("t3"));
+    }
+
+    // What comes from outside (a user name, a password, a DSN) reaches the driver as one value, whatever it
+    // holds; the alias's own string keeps its keys.
+    void odbcValuesStayOneValue_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        const QString mariadb = QStringLiteral("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;DATABASE=loja");
+        QTest::newRow("an init statement in the user") << mariadb << "nome;INITSTMT=DELETE FROM t"
+                                                       << "s";
+        QTest::newRow("connection settings in the user") << "DRIVER={PostgreSQL Unicode};SERVER=db"
+                                                         << "nome;ConnSettings=DELETE FROM t"
+                                                         << "s";
+        QTest::newRow("another port in the user") << mariadb << "nome;Port=1"
+                                                  << "s";
+        QTest::newRow("a closing brace in the password") << mariadb << "nome"
+                                                         << "a}b;PORT=1";
+        QTest::newRow("braces and quotes") << mariadb << "{nome}}"
+                                           << "'\";{}}=";
+        QTest::newRow("a DSN") << "DSN={financeiro}"
+                               << "nome;DSN=outro"
+                               << "x;y";
+        QTest::newRow("no password") << mariadb << "nome"
+                                     << "";
+    }
+    void odbcValuesStayOneValue() {
+        QFETCH(QString, base);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        const QString text =
+            odbcWithAttributes(base, {{QStringLiteral("UID"), user}, {QStringLiteral("PWD"), password}});
+        const auto pairs = parseOdbcConnectionString(text);
+        QVERIFY(pairs);
+        const auto basePairs = parseOdbcConnectionString(base);
+        QVERIFY(basePairs);
+        QList<QPair<QString, QString>> expected = *basePairs;
+        expected.append({QStringLiteral("UID"), user});
+        if (!password.isEmpty()) expected.append({QStringLiteral("PWD"), password});
+        QCOMPARE(*pairs, expected);
+        // What Qt's driver is given is rewritten into exactly this string.
+        const auto name = qtOdbcDatabaseName(text);
+        QVERIFY(name);
+        QCOMPARE(qtOdbcConnectionString(*name), text);
+    }
+
+    // Random printable values, ';{}=' and quotes most of all, always parse back to themselves.
+    void odbcValuesFuzzed() {
+        QRandomGenerator random(20261216);
+        const QString favourites = QStringLiteral(";{}={}';\" =");
+        const auto value = [&] {
+            QString v;
+            const int length = int(random.bounded(0, 24));
+            for (int i = 0; i < length; ++i)
+                v += random.bounded(2) ? favourites[int(random.bounded(favourites.size()))]
+                                       : QChar(char16_t(random.bounded(0x20, 0x7f)));
+            return v;
+        };
+        for (int round = 0; round < 5000; ++round) {
+            const QString dsn = value();
+            const QString user = value();
+            const QString password = value();
+            const QString text =
+                odbcWithAttributes(QStringLiteral("DSN=") + odbcBraced(dsn),
+                                   {{QStringLiteral("UID"), user}, {QStringLiteral("PWD"), password}});
+            const auto pairs = parseOdbcConnectionString(text);
+            QVERIFY2(pairs, qPrintable(text));
+            QList<QPair<QString, QString>> expected{{QStringLiteral("DSN"), dsn}};
+            if (!user.isEmpty()) expected.append({QStringLiteral("UID"), user});
+            if (!password.isEmpty()) expected.append({QStringLiteral("PWD"), password});
+            QCOMPARE(*pairs, expected);
+            const auto name = qtOdbcDatabaseName(text);
+            // Only ".dsn" makes Qt's driver read the text as a file DSN; anything else reaches it whole.
+            if (!text.contains(QLatin1String(".dsn"), Qt::CaseInsensitive)) {
+                QVERIFY2(name, qPrintable(text));
+                QCOMPARE(qtOdbcConnectionString(*name), text);
+            } else {
+                QVERIFY(!name || qtOdbcConnectionString(*name) == text);
+            }
+        }
+    }
+
+    // Each engine names the files on this machine that a save must not replace.
+    void databaseFilesPerEngine_data() {
+        QTest::addColumn<QString>("aliasText");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("SQLite and its journals")
+            << "[A]\nTYPE=STANDARD\nPATH=demo.db\n"
+            << QStringList{"/q/demo.db", "/q/demo.db-wal", "/q/demo.db-shm", "/q/demo.db-journal"};
+        QTest::newRow("Firebird by a local path") << "[A]\nTYPE=INTRBASE\nSERVER NAME=/dados/e.fdb\n"
+                                                  << QStringList{"/dados/e.fdb"};
+        QTest::newRow("Firebird on localhost")
+            << "[A]\nTYPE=INTRBASE\nSERVER NAME=localhost/3051:/dados/e.fdb\n"
+            << QStringList{"/dados/e.fdb"};
+        QTest::newRow("Firebird on another host") << "[A]\nTYPE=INTRBASE\nSERVER NAME=fbserver:/dados/e.fdb\n"
+                                                  << QStringList{};
+        QTest::newRow("a SQLite file through ODBC")
+            << "[A]\nTYPE=ODBC\nCONNECTION STRING=DRIVER=SQLite3;Database=/q/o.db\n"
+            << QStringList{"/q/o.db", "/q/o.db-wal", "/q/o.db-shm", "/q/o.db-journal"};
+        QTest::newRow("an Access-style DBQ, braced")
+            << "[A]\nTYPE=ODBC\nCONNECTION STRING=DRIVER={X};DBQ={/q/a;b.mdb}\n"
+            << QStringList{"/q/a;b.mdb", "/q/a;b.mdb-wal", "/q/a;b.mdb-shm", "/q/a;b.mdb-journal"};
+        QTest::newRow("PostgreSQL") << "[A]\nTYPE=POSTGRESQL\nSERVER NAME=localhost\n" << QStringList{};
+    }
+    void databaseFilesPerEngine() {
+        QFETCH(QString, aliasText);
+        QFETCH(QStringList, files);
+        const AliasFile file = AliasFile::parse(QStringLiteral("/q/aliases.ini"), aliasText);
+        QCOMPARE(file.aliases().size(), 1);
+        QCOMPARE(databaseFilesOf(file.aliases().first()), files);
+    }
+
+    // An alias file is read once and only so far: a FIFO is not opened twice, /dev/zero does not fill memory.
+    void aliasFileReadOnceWithinItsCap() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("aliases.fifo"));
+        QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+        QProcess writer;
+        writer.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("printf '[DEMO]\\nTYPE=STANDARD\\nPATH=d.db\\n' > '%1'").arg(fifo)});
+        QVERIFY(writer.waitForStarted());
+        QVERIFY(AliasFile::load(fifo).find(QStringLiteral("DEMO")));
+        QVERIFY(writer.waitForFinished(10000));
+        // The second look-up (the connection's, after the command line's) gets the same text, not a hang.
+        QVERIFY(AliasFile::load(fifo).find(QStringLiteral("DEMO")));
+
+        const QString message = errorOf([] { AliasFile::load(QStringLiteral("/dev/zero")); });
+        QVERIFY2(message.contains(QStringLiteral("passa de 16 MB")), qPrintable(message));
+    }
+
+    // Many aliases: every duplicate still found, whatever the case it is written in.
+    void manyAliasesKeepTheirDuplicates() {
+        QString text;
+        for (int i = 0; i < 20000; ++i)
+            text += QStringLiteral("[A%1]\nTYPE=STANDARD\nPATH=x.db\n").arg(i);
+        text += QStringLiteral("[a19999]\nTYPE=STANDARD\nPATH=x.db\n");
+        const AliasFile file = AliasFile::parse(QStringLiteral("/q/aliases.ini"), text);
+        QCOMPARE(file.aliases().size(), 20000);
+        QCOMPARE(file.problems().size(), 1);
+        QVERIFY(file.problems().first().message.contains(QStringLiteral("repetido")));
+        QVERIFY(file.find(QStringLiteral("a12345")));
     }
 
     void resolveNamesTheProblem() {

@@ -4,6 +4,8 @@
 #include "platform/data/TField.h"
 #include "platform/spreadsheet/Registration.h"
 
+#include <sys/stat.h>
+
 using namespace quelvar::spreadsheet;
 
 namespace {
@@ -170,6 +172,41 @@ private slots:
         connect(w);
         w.run(QStringLiteral("SELECT count(*) FROM tipos WHERE variavel = 'escrito'"), Qt::Key_F2);
         QCOMPARE(w.cell(0, 0), QStringLiteral("0"));
+    }
+
+    // The database's file, named by the alias as a path on this machine, is never replaced by a save.
+    void databaseFileIsNeverTheOutput_data() {
+        QTest::addColumn<bool>("window");
+        QTest::newRow("Salvar Resultados") << true;
+        QTest::newRow("command line") << false;
+    }
+    void databaseFileIsNeverTheOutput() {
+        QFETCH(bool, window);
+        const QString database = stateFile("database");
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(database).constData(), &before), 0);
+        Window w(serverAliases());
+        if (window) {
+            connect(w);
+            w.run(QStringLiteral("SELECT id FROM tipos"), Qt::Key_F2);
+            // Named through a link beside the alias file, as a user's shortcut would be.
+            QVERIFY(QFile::link(database, w.aliases.path(QStringLiteral("banco.xls"))));
+            saveResults(w, QStringLiteral("banco.xls"));
+            const QString text = w.modals.boxes().last().text;
+            QVERIFY2(text.startsWith(QStringLiteral("Não foi possível salvar os resultados: ")),
+                     qPrintable(text));
+        } else {
+            qputenv("QUELVAR_ALIASES", w.aliases.aliasFile().toUtf8());
+            const CliRun run =
+                runCli({"--alias", "FIREBIRD", "--output", database, "--sql", "SELECT id FROM tipos"},
+                       password_.toUtf8() + "\n");
+            QVERIFY2(run.code == 2 &&
+                         run.err.contains(QStringLiteral("é o banco de dados do alias FIREBIRD")),
+                     qPrintable(run.err));
+        }
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(database).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino); // a save would have renamed a new file into place
     }
 
     // Opening reads only what the grid shows; a result left half-read does not block the next statement.

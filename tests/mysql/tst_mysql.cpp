@@ -209,6 +209,64 @@ private slots:
         QCOMPARE(w.form->qryExecuta->RecordCount(), 100000);
         QCOMPARE(w.cell(0, 2), QStringLiteral("linha 1"));
     }
+    // A user name with ';' in it is one value for the ODBC driver: it cannot add a statement to run at login
+    // (INITSTMT) or another port, neither typed in "Database Login" nor given to the command line.
+    void odbcUserIsOneValue_data() {
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("login dialog, init statement") << true << ";INITSTMT=DELETE FROM tipos WHERE id = 3";
+        QTest::newRow("--user, init statement") << false << ";INITSTMT=DELETE FROM tipos WHERE id = 3";
+        QTest::newRow("--user, braces") << false << "};INITSTMT={DELETE FROM tipos WHERE id = 3";
+    }
+    void odbcUserIsOneValue() {
+        QFETCH(bool, window);
+        QFETCH(QString, suffix);
+        const QString user = QStringLiteral("quelvar_test") + suffix;
+        const auto rows = [this] {
+            QVariant count;
+            {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("contagem"));
+                db.setHostName(QStringLiteral("127.0.0.1"));
+                db.setPort(stateFile("port").toInt());
+                db.setDatabaseName(QStringLiteral("quelvar"));
+                db.setUserName(QStringLiteral("quelvar_test"));
+                db.setPassword(password_);
+                if (db.open()) {
+                    QSqlQuery q(db);
+                    if (q.exec(QStringLiteral("SELECT count(*) FROM tipos WHERE id = 3")) && q.next())
+                        count = q.value(0);
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("contagem"));
+            return count;
+        };
+        QCOMPARE(rows(), QVariant(1));
+        if (window) {
+            Window w(serverAliases());
+            const QString password = password_;
+            w.modals.thenAnswer([user, password](QDialog& d) {
+                auto* name = d.findChild<QLineEdit*>(QStringLiteral("UserName"));
+                auto* pass = d.findChild<QLineEdit*>(QStringLiteral("Password"));
+                if (!name || !pass) return int(QDialog::Rejected);
+                name->setText(user);
+                QTest::keyClicks(pass, password);
+                return int(QDialog::Accepted);
+            });
+            w.connectTo(QStringLiteral("MARIADB_ODBC"));
+            QCOMPARE(w.form->Button1->text(), QStringLiteral("Conectar"));
+        } else {
+            TestAliases aliases;
+            aliases.write(serverAliases());
+            qputenv("QUELVAR_ALIASES", aliases.aliasFile().toUtf8());
+            const CliRun run =
+                runCli({"--alias", "MARIADB_ODBC", "--user", user, "--output",
+                        aliases.path(QStringLiteral("saida.xls")), "--sql", "SELECT id FROM tipos"},
+                       password_.toUtf8() + "\n");
+            QVERIFY2(run.code == 1, qPrintable(run.err));
+        }
+        QCOMPARE(rows(), QVariant(1));
+    }
 };
 
 QTEST_MAIN(TestMySql)

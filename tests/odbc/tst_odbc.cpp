@@ -113,6 +113,30 @@ private slots:
                  qPrintable(QString::number(w->form->qryExecuta->fetchedCount())));
         QCOMPARE(w->form->qryExecuta->RecordCount(), 100000);
     }
+    // The file behind the ODBC alias and the journals its driver writes are never replaced by a save.
+    void databaseFilesAreNeverTheOutput_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the database") << "odbc.db";
+        QTest::newRow("its write-ahead log") << "odbc.db-wal";
+    }
+    void databaseFilesAreNeverTheOutput() {
+        QFETCH(QString, name);
+        const auto w = open();
+        const QString output = w->aliases.path(name);
+        const QByteArray database = fileBytes(w->aliases.path(QStringLiteral("odbc.db")));
+        qputenv("QUELVAR_ALIASES", w->aliases.aliasFile().toUtf8());
+        const CliRun run =
+            runCli({"--alias", "ARQUIVO", "--output", output, "--sql", "SELECT id FROM tipos"});
+        QVERIFY2(run.code == 2 && run.err.contains(QStringLiteral("é o banco de dados do alias ARQUIVO")),
+                 qPrintable(run.err));
+        w->run(QStringLiteral("SELECT id FROM tipos"), Qt::Key_F2);
+        saveResults(*w, name);
+        const QString text = w->modals.boxes().last().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível salvar os resultados: ")),
+                 qPrintable(text));
+        QCOMPARE(fileBytes(w->aliases.path(QStringLiteral("odbc.db"))), database);
+        QVERIFY(!QFileInfo::exists(w->aliases.path(QStringLiteral("odbc.db-wal"))));
+    }
 };
 
 QTEST_MAIN(TestOdbc)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/engine/AliasDefinition.h"
+
+#include <QStringList>
+
+namespace quelvar::engine {
+
+// The files on this machine that an alias's engine opens or may write (its database and the engine's side
+// files), existing or not: a save over any of them would destroy the database. A server's own files are not
+// known, except a Firebird database reached by a local path.
+QStringList databaseFilesOf(const AliasDefinition& alias);
+
+// The local file a Firebird database name stands for ("/data/x.fdb", "localhost:/data/x.fdb"), or an empty
+// string when it lives on another machine.
+QString localFirebirdFile(const QString& serverName);
+
+} // namespace quelvar::engine
