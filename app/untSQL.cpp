@@ -5,6 +5,7 @@
 #include "export/ExportChain.h"
 #include "platform/controls/TDBGrid.h"
 #include "platform/core/ErrorMessage.h"
+#include "platform/core/SaveNotices.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
@@ -343,8 +344,11 @@ void TForm1::btn1Click() {
         outcome = Excel->exportToFile(salvar->FileName());
     }
     // A failed export must not look like success.
+    const QStringList notices = takeSaveNotices();
     if (!outcome.saved)
         showError(this, QStringLiteral("Não foi possível salvar os resultados: ") + outcome.error);
+    else if (!notices.isEmpty())
+        showWarning(this, notices.join(QLatin1Char('\n')));
 }
 
 void TForm1::ExcelProgress(QObject*, quint32, quint32 max, quint32 position, const QString&, bool&) {

@@ -20,8 +20,8 @@ namespace quelvar::cli {
 
 using namespace quelvar::data;
 
-bool needsPassword(const AliasDefinition& alias, const QString& user) {
-    return Connector::takesLogin(alias) && (!user.isEmpty() || !alias.userName().isEmpty());
+bool readsPasswordLine(const AliasDefinition& alias, const QString& user) {
+    return !user.isEmpty() || !alias.userName().isEmpty();
 }
 
 QString connectionError(const QString& alias, const QString& reason) {
@@ -86,9 +86,10 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
     const QString notSaved = QStringLiteral("Não foi possível salvar os resultados: ");
     try {
         const TExportOutcome outcome = excel.exportToFile(request.output);
+        // Rows that could not be read are the statement's failure, not the file's.
         if (!outcome.saved) {
-            result.code = ExitNotSaved;
-            result.error = oneLine(notSaved + outcome.error);
+            result.code = outcome.readFailed ? ExitFailed : ExitNotSaved;
+            result.error = oneLine(outcome.readFailed ? outcome.error : notSaved + outcome.error);
         }
     } catch (const std::exception& e) {
         return {ExitNotSaved, oneLine(notSaved + errorMessage(e)), 0};

@@ -31,8 +31,9 @@ struct ExportResult {
     quint64 rows = 0;
 };
 
-// True when connecting to the alias will need a password: a server alias with a user name.
-bool needsPassword(const engine::AliasDefinition& alias, const QString& user);
+// True when a password is read before the statement: whenever a user is named, by --user or by the alias,
+// whatever the alias's type, so that a script's password line is never taken for the statement.
+bool readsPasswordLine(const engine::AliasDefinition& alias, const QString& user);
 
 // The window's text for a connection that failed, on one line.
 QString connectionError(const QString& alias, const QString& reason);

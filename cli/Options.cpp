@@ -126,9 +126,7 @@ QString usageText() {
         "  --output ARQUIVO    a planilha a gravar; um arquivo existente só é trocado se tudo der certo;\n"
         "                      um link é seguido; um dispositivo ou FIFO recebe a planilha sem ser\n"
         "                      trocado; - grava na saída padrão\n"
-        "  --user NOME         usuário do servidor (aliases POSTGRESQL); a senha vem da primeira linha\n"
-        "                      da entrada padrão, ou de um prompt mascarado no terminal; senha vazia\n"
-        "                      deixa o libpq usar ~/.pgpass\n"
+        "  --user NOME         usuário do servidor, no lugar do USER NAME do alias\n"
         "  --landscape         página em paisagem\n"
         "  --autofit           ajusta a largura das colunas ao conteúdo\n"
         "  --quiet             sem barra de progresso nem avisos (erros continuam saindo)\n"
@@ -136,11 +134,17 @@ QString usageText() {
         "  --help, -h          mostra esta ajuda\n"
         "  --version           mostra a versão\n"
         "\n"
+        "Senha: sempre que há um usuário (--user ou USER NAME do alias), qualquer que seja o tipo do\n"
+        "alias, a primeira linha da entrada padrão é a senha (com a entrada num terminal, um prompt\n"
+        "mascarado); o comando SQL, se vier da entrada padrão, segue nas linhas seguintes. Sem usuário,\n"
+        "nenhuma linha é lida como senha. Senha vazia deixa o libpq usar ~/.pgpass.\n"
+        "\n"
         "Só é aceito um comando, e que apenas leia dados; o banco de dados nunca é alterado.\n"
         "\n"
         "Códigos de saída: 0 salvo; 1 falha na conexão ou no comando; 2 uso incorreto (também um\n"
-        "comando recusado, ou a saída sendo o banco de dados ou o arquivo de aliases); 3 o arquivo não\n"
-        "pôde ser salvo; 128 + sinal quando interrompido (o arquivo temporário é removido).\n");
+        "comando recusado, ou a saída sendo um arquivo que o comando usa: o banco de dados, o arquivo\n"
+        "de aliases, o arquivo do comando SQL ou a entrada padrão); 3 o arquivo não pôde ser salvo;\n"
+        "128 + sinal quando interrompido (o arquivo temporário é removido).\n");
 }
 
 QString versionText() {

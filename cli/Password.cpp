@@ -1,10 +1,13 @@
 #include "cli/Password.h"
 
 #include "cli/WriteAll.h"
+#include "platform/core/BoundedRead.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,13 +34,26 @@ bool readByte(int fd, char& c) {
     }
 }
 
-QByteArray readLine(int fd) {
+// Reserved at once, so the secret is never copied by a growing buffer and left behind in freed memory.
+QByteArray readLine(int fd, bool* tooLong) {
     QByteArray line;
+    line.reserve(MaxPasswordBytes + 1);
     char c = 0;
-    while (readByte(fd, c) && c != '\n')
+    *tooLong = false;
+    while (readByte(fd, c) && c != '\n') {
+        if (line.size() == MaxPasswordBytes) {
+            *tooLong = true; // the run ends here: nothing after it is read as the statement
+            break;
+        }
         line.append(c);
+    }
+    c = 0;
     if (line.endsWith('\r')) line.chop(1);
     return line;
+}
+
+QString megabytes(qsizetype bytes) {
+    return QString::number(bytes / (1024 * 1024));
 }
 
 } // namespace
@@ -46,23 +62,32 @@ bool standardInputIsTerminal() {
     return isatty(STDIN_FILENO) == 1;
 }
 
-QByteArray readStandardInputLine() {
-    return readLine(STDIN_FILENO);
+InputRead readPasswordLine() {
+    InputRead result;
+    bool tooLong = false;
+    result.bytes = readLine(STDIN_FILENO, &tooLong);
+    if (tooLong) {
+        wipe(result.bytes);
+        result.error = QStringLiteral("a senha na primeira linha da entrada padrão passa de %1 bytes")
+                           .arg(MaxPasswordBytes);
+    }
+    return result;
 }
 
-QByteArray readStandardInput() {
-    QByteArray all;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n > 0)
-            all.append(buffer, n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            break;
-    }
-    return all;
+InputRead readStatement(int fd) {
+    core::BoundedRead read = core::readAtMost(fd, MaxStatementBytes);
+    InputRead result;
+    if (read.tooLong)
+        result.error = QStringLiteral("o comando SQL passa de %1 MB").arg(megabytes(MaxStatementBytes));
+    else if (read.error)
+        result.error = QString::fromLocal8Bit(std::strerror(read.error));
+    else
+        result.bytes = std::move(read.bytes);
+    return result;
+}
+
+void keepSecretsOutOfDumps() {
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 std::optional<QByteArray> promptPassword(const QString& prompt) {
@@ -80,7 +105,8 @@ std::optional<QByteArray> promptPassword(const QString& prompt) {
     quiet.c_lflag |= ECHONL;
     tcsetattr(fd, TCSAFLUSH, &quiet);
     writeAll(fd, prompt.toLocal8Bit());
-    QByteArray password = readLine(fd);
+    bool tooLong = false;
+    QByteArray password = readLine(fd, &tooLong);
     tcsetattr(fd, TCSAFLUSH, &savedTerminal);
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);

@@ -7,9 +7,12 @@
 #include "platform/core/Exception.h"
 #include "platform/core/FileName.h"
 #include "platform/core/FilesInUse.h"
+#include "platform/core/SaveNotices.h"
 #include "platform/core/TemporaryFiles.h"
 #include "platform/data/LocalTime.h"
 #include "platform/engine/Connector.h"
+#include "platform/engine/DatabaseFiles.h"
+#include "platform/engine/DriverTypes.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/spreadsheet/OutputFile.h"
 #include "platform/spreadsheet/Registration.h"
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quelvar::cli;
@@ -46,24 +50,45 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 }
 
 QString readSqlFile(const QString& path, QString* error) {
-    QFile file;
     const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (fd < 0) {
         *error = QStringLiteral("não foi possível ler %1: %2")
                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        if (fd >= 0) ::close(fd);
         return {};
     }
-    return QString::fromUtf8(file.readAll());
+    const InputRead read = readStatement(fd);
+    ::close(fd);
+    if (!read.error.isEmpty()) {
+        *error = QStringLiteral("não foi possível ler %1: %2").arg(path, read.error);
+        return {};
+    }
+    return QString::fromUtf8(read.bytes);
 }
 
-// The database and the alias file are the two files a wrong --output would destroy beyond repair.
-QString outputInUse(const QString& output, const AliasDefinition& alias, const QString& aliasFile) {
-    if (sameExistingFile(output, alias.physicalPath))
-        return QStringLiteral("%1 é o banco de dados do alias %2: escolha outro arquivo de saída")
-            .arg(output, alias.name);
-    if (sameExistingFile(output, aliasFile))
+bool isStandardInput(const QString& path) {
+    struct stat input {};
+    struct stat named {};
+    return ::fstat(STDIN_FILENO, &input) == 0 && ::stat(encodeFileName(path).constData(), &named) == 0 &&
+           input.st_dev == named.st_dev && input.st_ino == named.st_ino;
+}
+
+// Every file the run reads or stands on: a save over any of them would destroy it beyond repair.
+QString outputInUse(const ExportOptions& options, const AliasDefinition& alias, const QString& aliasFile,
+                    bool readsStandardInput) {
+    const QString& output = options.output;
+    if (output == QLatin1String("-")) return {};
+    for (const QString& file : databaseFilesOf(alias))
+        if (sameFile(output, file))
+            return QStringLiteral("%1 é o banco de dados do alias %2: escolha outro arquivo de saída")
+                .arg(output, alias.name);
+    if (sameFile(output, aliasFile))
         return QStringLiteral("%1 é o arquivo de aliases: escolha outro arquivo de saída").arg(output);
+    if (!options.sqlFile.isNull() && sameFile(output, options.sqlFile))
+        return QStringLiteral("%1 é o arquivo do comando SQL: escolha outro arquivo de saída").arg(output);
+    if (readsStandardInput && isStandardInput(output))
+        return QStringLiteral(
+                   "%1 é a entrada padrão, de onde o comando é lido: escolha outro arquivo de saída")
+            .arg(output);
     return {};
 }
 
@@ -115,7 +140,11 @@ int main(int argc, char* argv[]) {
     } catch (const std::exception& e) {
         return fail(ExitFailed, connectionError(options.alias, errorMessage(e)));
     }
-    const QString inUse = outputInUse(options.output, alias, settings.aliasFile);
+    // Whether the first line of standard input is a password follows from the options and the alias alone,
+    // never from whether the connection turns out to need one: a password must never be read as SQL.
+    const bool passwordLine = readsPasswordLine(alias, options.user);
+    const bool readsStandardInput = options.sqlFromStdin() || (passwordLine && !standardInputIsTerminal());
+    const QString inUse = outputInUse(options, alias, settings.aliasFile, readsStandardInput);
     if (!inUse.isEmpty()) return fail(ExitUsage, inUse);
     // A long statement should not run only to find that the file has nowhere to go.
     const QString problem = OutputFile::problemWith(options.output);
@@ -124,19 +153,29 @@ int main(int argc, char* argv[]) {
                     QStringLiteral("Não foi possível salvar os resultados: Cannot save \"%1\": %2")
                         .arg(options.output, problem));
 
-    if (needsPassword(alias, options.user)) {
+    if (passwordLine) {
+        keepSecretsOutOfDumps();
         // From a pipe the password is the first line, so a statement may follow it on the same input.
         if (!standardInputIsTerminal()) {
-            request.password = readStandardInputLine();
+            InputRead line = readPasswordLine();
+            if (!line.error.isEmpty()) return fail(ExitUsage, line.error);
+            request.password = std::move(line.bytes);
         } else if (auto typed = promptPassword(QStringLiteral("Senha para %1: ").arg(options.alias))) {
-            request.password = *typed;
+            request.password = std::move(*typed);
         }
+        // An alias that logs in with no password (a STANDARD file) still had its line taken off the input.
+        if (alias.driverType == QLatin1String(DriverStandard)) wipe(request.password);
     }
 
     if (options.sqlFromStdin()) {
         if (standardInputIsTerminal() && !options.quiet)
             printTo(stderr, QStringLiteral("Digite o comando SQL e termine com Ctrl-D:\n"));
-        request.sql = QString::fromUtf8(readStandardInput());
+        const InputRead read = readStatement(STDIN_FILENO);
+        if (!read.error.isEmpty()) {
+            wipe(request.password);
+            return fail(ExitUsage, QStringLiteral("não foi possível ler a entrada padrão: ") + read.error);
+        }
+        request.sql = QString::fromUtf8(read.bytes);
     }
     if (request.sql.trimmed().isEmpty()) {
         wipe(request.password);
@@ -151,7 +190,11 @@ int main(int argc, char* argv[]) {
 
     const ExportResult result = runExport(settings, request);
     bar.finish();
+    const QStringList notices = takeSaveNotices();
     if (result.code != ExitSaved) return fail(result.code, result.error);
+    if (!options.quiet)
+        for (const QString& notice : notices)
+            printTo(stderr, QStringLiteral("quelvar-export: ") + oneLine(notice) + QLatin1Char('\n'));
     if (result.rows == 0 && !options.quiet)
         printTo(stderr,
                 QStringLiteral("quelvar-export: Nenhum registro a ser Exportado! %1 tem só o cabeçalho.\n")

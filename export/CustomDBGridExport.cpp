@@ -30,7 +30,10 @@ TExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
     const int errorsBefore = exportErrorCount_;
     TExportOutcome outcome;
     outcome.saved = RunExport() && exportErrorCount_ == errorsBefore;
-    if (!outcome.saved) outcome.error = lastExceptionMessage_;
+    if (!outcome.saved) {
+        outcome.error = lastExceptionMessage_;
+        outcome.readFailed = exportErrorCount_ != errorsBefore && lastErrorFromDatabase_;
+    }
     return outcome;
 }
 
@@ -96,13 +99,28 @@ void TCustomDBGridExport::SaveDocument() {
     // file and renames it into place, so a failed save keeps the old file.
 }
 
+namespace {
+bool isDatabaseError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDatabaseError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+} // namespace
+
 void TCustomDBGridExport::HandleExportError() {
     const std::exception_ptr current = std::current_exception();
     if (!current) return;
     ++exportErrorCount_;
     // An error that carries no message leaves the last one standing.
     const QString message = currentErrorMessage();
-    if (!message.isNull()) lastExceptionMessage_ = message;
+    if (!message.isNull()) {
+        lastExceptionMessage_ = message;
+        lastErrorFromDatabase_ = isDatabaseError(current);
+    }
     if (!silent_) std::rethrow_exception(current);
     if (onException_) onException_(this);
 }

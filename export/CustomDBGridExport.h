@@ -28,6 +28,7 @@ using TNotifyEvent = std::function<void(QObject* Sender)>;
 struct TExportOutcome {
     bool saved = false;
     QString error;
+    bool readFailed = false; // the error came from reading the data set, not from the file
 };
 
 // One grid column as the export sees it.
@@ -97,6 +98,7 @@ private:
     TExportProgressEvent onProgress_;
     TNotifyEvent onException_;
     QString lastExceptionMessage_;
+    bool lastErrorFromDatabase_ = false; // the last error recorded came from the data set
     int exportErrorCount_ = 0;
     int columnCount_ = 0;
     QList<TRecordColumn> recordColumns_;

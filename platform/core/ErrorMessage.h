@@ -4,12 +4,15 @@
 
 #include <QString>
 #include <exception>
+#include <new>
 
 namespace quelvar::core {
 
 // The text an error carries for the user: the program's own errors keep their message, others their what().
 inline QString errorMessage(const std::exception& error) {
     if (const auto* known = dynamic_cast<const Exception*>(&error)) return known->message();
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return QStringLiteral("Memória insuficiente para concluir a operação");
     return QString::fromUtf8(error.what());
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quelvar::core {
@@ -16,20 +17,24 @@ enum SlotState : int { Free, Filling, Ready, Removing };
 // Fixed storage: the handler may only read memory that no allocation can move or free.
 struct Slot {
     std::atomic<int> state{Free};
-    char path[PATH_MAX];
+    int folderFd = -1;
+    char name[NAME_MAX + 1];
 };
 
 constexpr int SlotCount = 16;
 Slot registry[SlotCount];
 
-constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the program.
+constexpr int CleanedSignals[] = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                  SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                  SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
 
 void removeAndRaise(int signal) {
     const int savedErrno = errno;
     for (Slot& slot : registry) {
         // Claimed first, so that a slot being forgotten and refilled meanwhile is never read half-written.
         int ready = Ready;
-        if (slot.state.compare_exchange_strong(ready, Removing)) ::unlink(slot.path);
+        if (slot.state.compare_exchange_strong(ready, Removing)) ::unlinkat(slot.folderFd, slot.name, 0);
     }
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -49,19 +54,25 @@ void removeTemporaryFilesOnSignals() {
     for (int signal : CleanedSignals)
         sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    for (int signal : CleanedSignals) {
+    const auto install = [&](int signal) {
         struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
         ::sigaction(signal, &action, nullptr);
-    }
+    };
+    for (int signal : CleanedSignals)
+        install(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        install(signal);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
-int registerTemporaryFile(const QByteArray& path) {
-    if (path.isEmpty() || path.size() >= PATH_MAX) return -1;
+int registerTemporaryFile(int folderFd, const QByteArray& name) {
+    if (folderFd < 0 || name.isEmpty() || name.size() > NAME_MAX) return -1;
     for (int i = 0; i < SlotCount; ++i) {
         int free = Free;
         if (!registry[i].state.compare_exchange_strong(free, Filling)) continue;
-        std::memcpy(registry[i].path, path.constData(), size_t(path.size()) + 1);
+        registry[i].folderFd = folderFd;
+        std::memcpy(registry[i].name, name.constData(), size_t(name.size()) + 1);
         registry[i].state.store(Ready);
         return i;
     }

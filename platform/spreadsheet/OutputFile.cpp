@@ -2,6 +2,7 @@
 
 #include "platform/core/FileName.h"
 #include "platform/core/FilesInUse.h"
+#include "platform/core/SaveNotices.h"
 #include "platform/core/TemporaryFiles.h"
 
 #include <QDir>
@@ -55,10 +56,10 @@ class SignalsHeld {
 public:
     SignalsHeld() {
         sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
+        sigfillset(&held);
+        // Faults cannot wait; everything that merely ends the program can.
+        for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS})
+            sigdelset(&held, fault);
         pthread_sigmask(SIG_BLOCK, &held, &previous_);
     }
     ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -79,6 +80,22 @@ bool writeAll(int fd, const char* data, qsizetype size, int* errorCode) {
         size -= n;
     }
     return true;
+}
+
+// The rule Linux's protected_symlinks applies, whatever the machine's setting: in a sticky folder that
+// everyone may write (/tmp), a link is followed only when it belongs to us or to the folder's owner, so
+// nobody can plant one that makes us replace a file of our own elsewhere.
+bool plantedLink(const QByteArray& link, const struct stat& linkStat) {
+    struct stat folder {};
+    if (::stat(folderOf(link).constData(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return shared && linkStat.st_uid != folder.st_uid && linkStat.st_uid != ::geteuid();
+}
+
+QString plantedLinkError(const QByteArray& link) {
+    return QStringLiteral(
+               "o link %1 está numa pasta compartilhada e pertence a outro usuário: ele não é seguido")
+        .arg(QDir::toNativeSeparators(decodeFileName(link)));
 }
 
 } // namespace
@@ -124,6 +141,7 @@ OutputFile::OutputFile(QString target) : target_(std::move(target)) {}
 OutputFile::~OutputFile() {
     if (!committed_) discardTemporary();
     if (ownsThroughFd_) ::close(throughFd_);
+    if (folderFd_ >= 0) ::close(folderFd_);
 }
 
 QString OutputFile::problemWith(const QString& target) {
@@ -133,6 +151,11 @@ QString OutputFile::problemWith(const QString& target) {
     if (probe.kind_ == Kind::Through && target != QLatin1String("-") &&
         ::access(encodeFileName(target).constData(), W_OK) != 0)
         return systemError(errno);
+    // Only making a file tells a read-only file system or a folder we may not write from a usable one.
+    if (probe.kind_ == Kind::Replace) {
+        if (!probe.createTemporary(folderOf(probe.final_), 0600, false, &error)) return error;
+        probe.discardTemporary();
+    }
     return {};
 }
 
@@ -142,6 +165,13 @@ bool OutputFile::plan(QString* error) {
         return true;
     }
     const QByteArray name = encodeFileName(target_);
+    {
+        struct stat link {};
+        if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode) && plantedLink(name, link)) {
+            *error = plantedLinkError(name);
+            return false;
+        }
+    }
     const QString inUse = fileInUseAt(target_);
     if (!inUse.isEmpty()) {
         *error =
@@ -179,6 +209,10 @@ bool OutputFile::plan(QString* error) {
             return false;
         }
         to.truncate(length);
+        if (plantedLink(path, link)) {
+            *error = plantedLinkError(path);
+            return false;
+        }
         path = to.startsWith('/') ? to : folderOf(path) + '/' + to;
         // A link into /proc (/dev/stdout, /dev/fd/N) stands for a descriptor the caller handed over: the
         // file behind it is written in place, as a redirection expects.
@@ -189,6 +223,13 @@ bool OutputFile::plan(QString* error) {
         }
     }
     final_ = path;
+    // The link may lead to a file of the connection that does not exist yet (a journal).
+    const QString finalInUse = fileInUseAt(decodeFileName(final_));
+    if (!finalInUse.isEmpty()) {
+        *error = QStringLiteral("it is %1, in use by the open connection")
+                     .arg(QDir::toNativeSeparators(finalInUse));
+        return false;
+    }
     const QByteArray folder = folderOf(final_);
     struct stat folderStat {};
     if (::stat(folder.constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) {
@@ -204,12 +245,19 @@ bool OutputFile::plan(QString* error) {
 }
 
 bool OutputFile::createTemporary(const QByteArray& folder, int mode, bool keepName, QString* error) {
+    // Made and renamed inside the open folder, so a path near the system's length limit still works.
+    if (folderFd_ >= 0) ::close(std::exchange(folderFd_, -1));
+    folderFd_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) {
+        *error = systemError(errno);
+        return false;
+    }
     const QByteArray base =
         kind_ == Kind::Replace ? baseOf(final_).left(MaxTemporaryBase) : QByteArrayLiteral("quelvar-save");
     SignalsHeld held;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray path = folder + "/." + base + '.' + randomSuffix();
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const QByteArray name = "." + base + '.' + randomSuffix();
+        const int fd = ::openat(folderFd_, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             *error = systemError(errno);
@@ -217,10 +265,10 @@ bool OutputFile::createTemporary(const QByteArray& folder, int mode, bool keepNa
         }
         tempFd_ = fd;
         if (keepName) {
-            tempPath_ = path;
-            tempHandle_ = registerTemporaryFile(path);
+            tempName_ = name;
+            tempHandle_ = registerTemporaryFile(folderFd_, name);
         } else {
-            ::unlink(path.constData());
+            ::unlinkat(folderFd_, name.constData(), 0);
         }
         return true;
     }
@@ -300,33 +348,48 @@ bool OutputFile::commit(QString* error) {
 
     struct stat old {};
     const bool replacing = ::stat(final_.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    // When a file is replaced its new data is on disk before the rename, so a crash cannot trade the old
-    // file for an empty one.
-    if (replacing && (::fdatasync(tempFd_) != 0 || ::fchmod(tempFd_, old.st_mode & 07777) != 0)) {
-        *error = systemError(errno);
-        return false;
+    if (replacing) {
+        // The replacement keeps the old file's owner and group (root saving over a user's file must not take
+        // it over); whoever may not give a file away keeps what the system allows. Mode last: a change of
+        // owner clears set-id bits.
+        struct stat made {};
+        if (::fstat(tempFd_, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+            ::fchown(tempFd_, old.st_uid, old.st_gid) != 0 && ::geteuid() == 0) {
+            *error = systemError(errno);
+            return false;
+        }
+        // Its new data is on disk before the rename, so a crash cannot trade the old file for an empty one.
+        if (::fdatasync(tempFd_) != 0 || ::fchmod(tempFd_, old.st_mode & 07777) != 0) {
+            *error = systemError(errno);
+            return false;
+        }
     }
     const int fd = std::exchange(tempFd_, -1);
     if (::close(fd) != 0 && errno != EINTR) {
         *error = systemError(errno);
         return false;
     }
-    if (std::rename(tempPath_.constData(), final_.constData()) != 0) {
+    const QByteArray finalName = baseOf(final_);
+    if (::renameat(folderFd_, tempName_.constData(), folderFd_, finalName.constData()) != 0) {
         *error = systemError(errno);
         return false;
     }
     forgetTemporaryFile(std::exchange(tempHandle_, -1));
-    tempPath_.clear();
+    tempName_.clear();
     committed_ = true;
+    if (replacing && old.st_nlink > 1)
+        postSaveNotice(QStringLiteral("%1 tinha outros nomes (links físicos); eles continuam com o conteúdo "
+                                      "anterior, só este nome recebeu a planilha nova")
+                           .arg(QDir::toNativeSeparators(decodeFileName(final_))));
     return true;
 }
 
 void OutputFile::discardTemporary() {
     device_.close();
     if (tempFd_ >= 0) ::close(std::exchange(tempFd_, -1));
-    if (!tempPath_.isEmpty()) ::unlink(tempPath_.constData());
+    if (!tempName_.isEmpty()) ::unlinkat(folderFd_, tempName_.constData(), 0);
     forgetTemporaryFile(std::exchange(tempHandle_, -1));
-    tempPath_.clear();
+    tempName_.clear();
 }
 
 } // namespace quelvar::spreadsheet

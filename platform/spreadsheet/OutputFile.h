@@ -70,7 +70,8 @@ private:
     int throughFd_ = -1; // Through: the output written to
     bool ownsThroughFd_ = false;
     int tempFd_ = -1;
-    QByteArray tempPath_; // empty once the temporary has no name
+    int folderFd_ = -1;   // the folder the temporary is made in
+    QByteArray tempName_; // its name there; empty once the temporary has no name
     int tempHandle_ = -1; // its registration for removal on a signal
     DescriptorDevice device_;
     bool committed_ = false;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -263,6 +264,8 @@ private slots:
         QTest::newRow("SIGINT") << int(SIGINT) << "grande.xls";
         QTest::newRow("SIGTERM") << int(SIGTERM) << "grande.xls";
         QTest::newRow("SIGHUP") << int(SIGHUP) << "grande.xls";
+        QTest::newRow("SIGQUIT") << int(SIGQUIT) << "grande.xls";
+        QTest::newRow("SIGUSR1") << int(SIGUSR1) << "grande.xls";
         // Helper threads are at work there: the signal must still reach the one that cleans up.
         QTest::newRow("SIGTERM, .xlsx") << int(SIGTERM) << "grande.xlsx";
     }
@@ -275,8 +278,11 @@ private slots:
         // Started from a background shell the test may ignore SIGINT, and the program keeps an ignored
         // signal.
         p.setChildProcessModifier([] {
-            ::signal(SIGINT, SIG_DFL);
-            ::signal(SIGHUP, SIG_DFL);
+            for (int s : {SIGINT, SIGHUP, SIGQUIT, SIGUSR1})
+                ::signal(s, SIG_DFL);
+            // SIGQUIT would leave a core dump behind.
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
         });
         p.start(QStringLiteral(QUELVAR_EXPORT_PROGRAM),
                 {"--alias", "DEMO", "--output", output, "--sql", ManyRows.arg(500000)});
@@ -295,6 +301,111 @@ private slots:
         QCOMPARE(p.exitCode(), signal);
         QCOMPARE(fileBytes(output), OldBytes);
         QCOMPARE(hiddenEntries(dir_), QStringList());
+    }
+
+    // A file-size limit (ulimit -f) fails the write like a full disk: said, old file kept, nothing left over.
+    void fileSizeLimitIsAWriteError_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow(".xls") << "limitado.xls";
+        QTest::newRow(".xlsx") << "limitado.xlsx";
+    }
+    void fileSizeLimitIsAWriteError() {
+        QFETCH(QString, name);
+        const QString output = path(name);
+        QVERIFY(writeBytes(output, OldBytes));
+        QProcess p;
+        p.setChildProcessModifier([] {
+            const rlimit small{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        });
+        p.start(QStringLiteral(QUELVAR_EXPORT_PROGRAM),
+                {"--alias", "DEMO", "--output", output, "--sql", ManyRows.arg(50000)});
+        QVERIFY(p.waitForStarted());
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(120 * 1000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 3, qPrintable(err));
+        QVERIFY2(err.trimmed().endsWith(systemWords(EFBIG)), qPrintable(err));
+        QCOMPARE(fileBytes(output), OldBytes);
+        QCOMPARE(hiddenEntries(dir_), QStringList());
+    }
+
+    // A path the system allows is saved, however little room its length leaves for a temporary name.
+    void pathsNearTheLengthLimitAreSaved_data() {
+        QTest::addColumn<int>("length");
+        QTest::newRow("4,089 bytes") << 4089;
+        QTest::newRow("4,095 bytes") << 4095;
+    }
+    void pathsNearTheLengthLimitAreSaved() {
+        QFETCH(int, length);
+        QString folder = dir_;
+        while (folder.size() + 1 + 200 + 1 + 20 < length) {
+            folder += QLatin1Char('/') + QString(200, QLatin1Char('p'));
+            QVERIFY(QDir().mkpath(folder));
+        }
+        const QString output = folder + QLatin1Char('/') +
+                               QString(length - folder.size() - 5, QLatin1Char('n')) + QStringLiteral(".xls");
+        QCOMPARE(QFile::encodeName(output).size(), length);
+        // The program is started in the deepest folder's parent so that nothing else hits the limit first.
+        const CliRun run =
+            runCli({"--alias", "DEMO", "--output", output, "--sql", "SELECT id FROM clientes"});
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY(fileBytes(output).startsWith(Workbook));
+        QCOMPARE(hiddenEntries(folder), QStringList());
+    }
+
+    // As root, a replaced file keeps its owner, a split hard link is said, and a link planted in a shared
+    // sticky folder by another user is not followed.
+    void replacingAsRoot_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("another user's file keeps its owner") << "owner";
+        QTest::newRow("a hard link split is said") << "hardlink";
+        QTest::newRow("a link planted in a sticky folder") << "planted";
+        QTest::newRow("our own link in a sticky folder is followed") << "ownlink";
+    }
+    void replacingAsRoot() {
+        QFETCH(QString, situation);
+        if (::geteuid() != 0) QSKIP("files of another user need root");
+        const uid_t other = 65534;
+        const QByteArray target = QFile::encodeName(path("alvo.xls"));
+        QVERIFY(writeBytes(path("alvo.xls"), OldBytes));
+        QString output = path("alvo.xls");
+        if (situation == QLatin1String("owner")) QCOMPARE(::chown(target.constData(), other, other), 0);
+        if (situation == QLatin1String("hardlink"))
+            QCOMPARE(::link(target.constData(), QFile::encodeName(path("outro.xls")).constData()), 0);
+        if (situation == QLatin1String("planted") || situation == QLatin1String("ownlink")) {
+            const QString shared = path("compartilhada");
+            QVERIFY(QDir().mkpath(shared));
+            QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+            output = shared + QStringLiteral("/link.xls");
+            QVERIFY(QFile::link(path("alvo.xls"), output));
+            if (situation == QLatin1String("planted"))
+                QCOMPARE(::lchown(QFile::encodeName(output).constData(), other, other), 0);
+        }
+        const CliRun run =
+            runCli({"--alias", "DEMO", "--output", output, "--sql", "SELECT id FROM clientes"});
+        struct stat st {};
+        QCOMPARE(::stat(target.constData(), &st), 0);
+        if (situation == QLatin1String("planted")) {
+            QVERIFY2(run.code == 3 && run.err.contains(QStringLiteral("pertence a outro usuário")),
+                     qPrintable(run.err));
+            QCOMPARE(fileBytes(path("alvo.xls")), OldBytes);
+            QCOMPARE(hiddenEntries(dir_), QStringList());
+            return;
+        }
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY(fileBytes(path("alvo.xls")).startsWith(Workbook));
+        if (situation == QLatin1String("owner")) {
+            QCOMPARE(st.st_uid, other);
+            QCOMPARE(st.st_gid, gid_t(other));
+        }
+        if (situation == QLatin1String("hardlink")) {
+            QCOMPARE(fileBytes(path("outro.xls")), OldBytes);
+            QVERIFY2(run.err.contains(QStringLiteral("links físicos")), qPrintable(run.err));
+        } else {
+            QCOMPARE(run.err, QString());
+        }
     }
 
     void onlyStatementsThatReadRun_data() {

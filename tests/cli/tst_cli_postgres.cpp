@@ -151,9 +151,10 @@ private slots:
         QTest::newRow("a sequence moved by a select")
             << "SELECT nextval('contador')" << 1 << "cannot execute nextval() in a read-only transaction";
         QTest::newRow("syntax error, as before") << "SELEC 1" << 1 << "syntax error at or near \"SELEC\"";
-        // Half the rows are on their way when the statement fails: no file, the server's message.
+        // Half the rows are on their way when the statement fails: no file, the server's message, and the
+        // statement's status, not the file's.
         QTest::newRow("a failure half-way through the rows")
-            << "SELECT 1000 / (500 - g) AS q FROM generate_series(1, 1000) AS g" << 3 << "division by zero";
+            << "SELECT 1000 / (500 - g) AS q FROM generate_series(1, 1000) AS g" << 1 << "division by zero";
         QTest::newRow("a select ending in a comment") << "SELECT id FROM tipos ORDER BY id -- fim" << 0 << "";
         QTest::newRow("a select") << "SELECT id FROM tipos ORDER BY id;" << 0 << "";
         QTest::newRow("SHOW, which has no plan") << "SHOW server_version" << 0 << "";
