@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include "tests/support/ChildProcess.h"
 
 // One run of the built quelvar-export, with what it printed.
 struct CliRun {
@@ -23,9 +24,8 @@ inline CliRun runCli(const QStringList& arguments, const QByteArray& input = {})
     if (!p.waitForStarted()) return run;
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(5 * 60 * 1000)) {
-        p.kill();
-        p.waitForFinished();
+    if (const QString unfinished = waitForEnd(p, 5 * 60 * 1000); !unfinished.isEmpty()) {
+        run.err = unfinished;
         return run;
     }
     run.outBytes = p.readAllStandardOutput();

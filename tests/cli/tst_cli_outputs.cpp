@@ -1,4 +1,5 @@
 #include "tests/cli/CliProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDeadlineTimer>
@@ -174,7 +175,7 @@ private slots:
             run = runCli({"--alias", "DEMO", "--output", output, "--sql",
                           "SELECT id, nome FROM clientes WHERE id <= 5 ORDER BY id"});
         }
-        if (reader.state() != QProcess::NotRunning) QVERIFY(reader.waitForFinished());
+        QUELVAR_VERIFY_ENDS(reader, 30000);
         QVERIFY2(run.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(run.code).arg(run.err)));
         if (code == 0) {
             QCOMPARE(run.err, QString());
@@ -216,7 +217,7 @@ private slots:
             {"-c",
              "exec \"$0\" --alias DEMO --sql 'SELECT 1 AS um' --output \"$(printf '%s/n\\377o.xls' \"$1\")\"",
              QStringLiteral(QUELVAR_EXPORT_PROGRAM), dir_});
-        QVERIFY(shell.waitForFinished());
+        QUELVAR_VERIFY_ENDS(shell, 30000);
         QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
         const QByteArray expected = QFile::encodeName(dir_) + "/n\xFFo.xls";
         struct stat st {};
@@ -289,7 +290,7 @@ private slots:
         QVERIFY2(p.state() == QProcess::Running, "the export ended before its file was being written");
         QCOMPARE(hiddenEntries(dir_).size(), 1);
         ::kill(pid_t(p.processId()), signal);
-        QVERIFY(p.waitForFinished(60 * 1000));
+        QUELVAR_VERIFY_ENDS(p, 60 * 1000);
 
         QCOMPARE(p.exitStatus(), QProcess::CrashExit); // ended by the signal itself: 128 + signal in a shell
         QCOMPARE(p.exitCode(), signal);
