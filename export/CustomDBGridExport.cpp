@@ -91,11 +91,6 @@ bool TCustomDBGridExport::ReportProgress(quint32 Min, quint32 Max, quint32 Posit
     return keepGoing;
 }
 
-void TCustomDBGridExport::SaveDocument() {
-    // An existing file is replaced only once the new one is complete: the writer saves to a temporary
-    // file and renames it into place, so a failed save keeps the old file.
-}
-
 void TCustomDBGridExport::HandleExportError() {
     const std::exception_ptr current = std::current_exception();
     if (!current) return;
