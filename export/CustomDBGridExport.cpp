@@ -94,11 +94,6 @@ bool TCustomDBGridExport::ReportProgress(quint32 Min, quint32 Max, quint32 Posit
     return keepGoing;
 }
 
-void TCustomDBGridExport::SaveDocument() {
-    // An existing file is replaced only once the new one is complete: the writer saves to a temporary
-    // file and renames it into place, so a failed save keeps the old file.
-}
-
 namespace {
 bool isDatabaseError(const std::exception_ptr& error) {
     try {

@@ -84,7 +84,7 @@ protected:
     QVariant ReadFieldValue(quelvar::data::TField* field) const;
     virtual bool ReportProgress(quint32 Min, quint32 Max, quint32 Position, const QString& AText);
     virtual bool WriteDocument() = 0;
-    virtual void SaveDocument();
+    virtual void SaveDocument() = 0;
     virtual void CloseDocument() = 0;
     // Call from inside a catch block: records the error, then re-raises it or tells OnException.
     void HandleExportError();

@@ -160,7 +160,6 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
 }
 
 void TDBGridExcelExport::SaveDocument() {
-    TCustomDBGridExport::SaveDocument();
     if (excelApp_.isEmpty()) return;
     try {
         excelApp_.get(u"ActiveWorkbook").call(u"SaveAs", {FileName()});

@@ -68,8 +68,8 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
                             .arg(MaxRows));
     }
     // The one fast path of a sheet filled cell by cell: once its caller has let go of the last Range, that
-    // Range is pointed at the next cell instead of a new one made and freed for every cell (a fifth of the
-    // fill). A Range anyone still holds is never moved.
+    // Range is pointed at the next cell instead of a new one made and freed for every cell. A Range anyone
+    // still holds is never moved.
     if (!spare_ || spare_.use_count() != 1) spare_ = automation::makeDispatch<RangeObject>(state_, sheet_, at);
     else spare_->moveTo(at);
     return OleVariant(spare_);
@@ -81,8 +81,7 @@ void RangeObject::badValue(const QString& why) const {
 
 OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
                                const QVariant& value) {
-    if (!sameName(member, "Value"_L1) && !sameName(member, "Value2"_L1))
-        ole::throwUnknownMember(*this, member);
+    if (!sameName(member, "Value"_L1)) ole::throwUnknownMember(*this, member);
     requireOpen(*state_, member);
     if (!args.isEmpty()) ole::requireArgs(*this, member, args, 0);
     WorkbookData& book = state_->data;

@@ -1,4 +1,5 @@
 #include "tests/app/XSession.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -88,10 +89,8 @@ bool XSession::xdotool(const QStringList& arguments, QString* output) {
     tool.setProcessEnvironment(environment());
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(ToolTimeoutMs)) {
-        tool.kill();
-        tool.waitForFinished();
-        error_ = QStringLiteral("xdotool %1 did not finish").arg(arguments.join(u' '));
+    if (const QString unfinished = waitForEnd(tool, ToolTimeoutMs); !unfinished.isEmpty()) {
+        error_ = unfinished + QLatin1Char(' ') + arguments.join(u' ');
         return false;
     }
     const QString text = QString::fromLocal8Bit(tool.readAll());
@@ -152,7 +151,8 @@ bool XSession::screenshot(const QString& path) {
     QProcess grab;
     grab.setProcessEnvironment(environment());
     grab.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
-    return grab.waitForFinished(ToolTimeoutMs) && grab.exitCode() == 0;
+    return waitForEnd(grab, ToolTimeoutMs).isEmpty() && grab.exitStatus() == QProcess::NormalExit &&
+           grab.exitCode() == 0;
 }
 
 bool XSession::waitFor(const std::function<bool()>& condition, int timeoutMs) {

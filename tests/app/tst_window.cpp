@@ -24,27 +24,47 @@ class TestWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    // Where the layout puts each control, from this table of the required places: the window's frame on the
+    // screen, a control's place in its parent, or only the height of one aligned to an edge.
+    void placesAsDesigned_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("place"); // null when only the height is given
+        QTest::addColumn<int>("height");
+        QTest::newRow("window") << "Form1" << QRect(329, 215, 870, 640) << 640;
+        QTest::newRow("connection group") << "GroupBox1" << QRect() << 49;
+        QTest::newRow("alias box") << "AliasCombo" << QRect(8, 18, 233, 21) << 21;
+        QTest::newRow("connect button") << "Button1" << QRect(248, 16, 89, 25) << 25;
+        QTest::newRow("save button") << "btn1" << QRect(344, 16, 129, 25) << 25;
+        QTest::newRow("editor") << "Memo1" << QRect() << 213;
+        QTest::newRow("status bar") << "StatusBar1" << QRect() << 19;
+    }
+    void placesAsDesigned() {
+        QFETCH(QString, control);
+        QFETCH(QRect, place);
+        QFETCH(int, height);
+        Window w;
+        QWidget* widget =
+            control == w.form->objectName() ? w.form.get() : w.form->findChild<QWidget*>(control);
+        QVERIFY2(widget, qPrintable(control));
+        const QRect seen = widget->isWindow() ? widget->frameGeometry() : widget->geometry();
+        if (!place.isNull()) QCOMPARE(seen, place);
+        QCOMPARE(seen.height(), height);
+    }
+
     void layoutAsDesigned() {
         Window w;
         TForm1& f = *w.form;
         QCOMPARE(f.windowTitle(), QStringLiteral("Quelvar SQL"));
-        QCOMPARE(f.frameGeometry(), QRect(329, 215, 870, 640));
         QCOMPARE(f.font().pixelSize(), 11);
         QCOMPARE(f.GroupBox1->title(), QStringLiteral("Conectar ao Banco"));
-        QCOMPARE(f.GroupBox1->height(), 49);
         QCOMPARE(f.GroupBox1->font().family(), QStringLiteral("Verdana"));
-        QCOMPARE(f.AliasCombo->geometry(), QRect(8, 18, 233, 21));
         QVERIFY(f.AliasCombo->isEditable());
-        QCOMPARE(f.Button1->geometry(), QRect(248, 16, 89, 25));
         QCOMPARE(f.Button1->text(), QStringLiteral("Conectar"));
-        QCOMPARE(f.btn1->geometry(), QRect(344, 16, 129, 25));
         QCOMPARE(f.btn1->text(), QStringLiteral("Salvar Resultados"));
         QVERIFY(!f.btn1->isEnabled());
-        QCOMPARE(f.Memo1->height(), 213);
         QCOMPARE(f.Memo1->font().family(), QStringLiteral("Courier"));
         QCOMPARE(f.Splitter1->handleWidth(), 3);
         QCOMPARE(f.GroupBox2->title(), QStringLiteral("Resultado"));
-        QCOMPARE(f.StatusBar1->height(), 19);
         const auto panels = f.StatusBar1->findChildren<QLabel*>();
         QStringList texts;
         for (QLabel* l : panels)

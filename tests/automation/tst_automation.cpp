@@ -35,6 +35,16 @@ public:
     bool enabled = false;
 };
 
+// An object that counts the living ones of its kind and can hand out references to itself.
+class Tracked : public Counter, public EnableDispatchRef<Tracked> {
+public:
+    explicit Tracked(int& living) : living_(living) { ++living_; }
+    ~Tracked() override { --living_; }
+    DispatchRef<Tracked> child; // an object may hold others
+private:
+    int& living_;
+};
+
 QString errorOf(const std::function<void()>& f) {
     try {
         f();
@@ -110,6 +120,34 @@ private slots:
         QCOMPARE(OleVariant(v.value()).object(), counter.get());
         v.clear();
         QVERIFY(v.isEmpty());
+    }
+
+    // An object goes with its last reference, however that reference was held, and not before.
+    void objectsLiveAsLongAsTheirReferences() {
+        int living = 0;
+        auto made = makeDispatch<Tracked>(living);
+        DispatchWeakRef<Tracked> weak = made->weak_from_this();
+        {
+            DispatchPtr asInterface = made; // a reference to the object's base
+            QVariant inVariant = dispatchVariant(made);
+            const QVariant copied = inVariant;
+            DispatchRef<Tracked> self = made->shared_from_this();
+            QCOMPARE(self.get(), made.get());
+            QCOMPARE(made.use_count(), 5);
+            made.reset();
+            QCOMPARE(living, 1);
+            QCOMPARE(weak.lock().get(), self.get());
+        }
+        QCOMPARE(living, 0);
+        QVERIFY(weak.expired());
+        QVERIFY(!weak.lock());
+
+        // A chain of objects goes with the reference to its head.
+        auto head = makeDispatch<Tracked>(living);
+        head->child = makeDispatch<Tracked>(living);
+        QCOMPARE(living, 2);
+        head = {};
+        QCOMPARE(living, 0);
     }
 
     void registryCreatesAndReplaces() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ChildProcess.h"
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -15,17 +16,11 @@ struct CliRun {
     QStringList errLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 };
 
-// Standard input is a pipe holding input (closed after it), never a terminal.
-inline CliRun runCli(const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(QStringLiteral(QUELVAR_EXPORT_PROGRAM), arguments);
+// Waits for a started run and collects what it printed; code stays -1 unless it exited by itself.
+inline CliRun finishCliRun(QProcess& p) {
     CliRun run;
-    if (!p.waitForStarted()) return run;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(5 * 60 * 1000)) {
-        p.kill();
-        p.waitForFinished();
+    if (const QString unfinished = waitForEnd(p, 5 * 60 * 1000); !unfinished.isEmpty()) {
+        run.err = unfinished;
         return run;
     }
     run.outBytes = p.readAllStandardOutput();
@@ -33,6 +28,25 @@ inline CliRun runCli(const QStringList& arguments, const QByteArray& input = {})
     run.err = QString::fromUtf8(p.readAllStandardError());
     if (p.exitStatus() == QProcess::NormalExit) run.code = p.exitCode();
     return run;
+}
+
+// Standard input is a pipe holding input (closed after it), never a terminal.
+inline CliRun runCli(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(QStringLiteral(QUELVAR_EXPORT_PROGRAM), arguments);
+    if (!p.waitForStarted()) return {};
+    p.write(input);
+    p.closeWriteChannel();
+    return finishCliRun(p);
+}
+
+// Standard input read from a file (a device, say) instead of a pipe.
+inline CliRun runCliWithInputFile(const QStringList& arguments, const QString& input) {
+    QProcess p;
+    p.setStandardInputFile(input);
+    p.start(QStringLiteral(QUELVAR_EXPORT_PROGRAM), arguments);
+    if (!p.waitForStarted()) return {};
+    return finishCliRun(p);
 }
 
 inline QByteArray fileBytes(const QString& path) {

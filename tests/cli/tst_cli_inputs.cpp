@@ -9,30 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-const QByteArray OldBytes("conteúdo anterior");
-
-// One run with standard input taken from a file (a device, say) instead of a pipe.
-CliRun runWithInputFile(const QStringList& arguments, const QString& input) {
-    QProcess p;
-    p.setStandardInputFile(input);
-    p.start(QStringLiteral(QUELVAR_EXPORT_PROGRAM), arguments);
-    CliRun run;
-    if (!p.waitForStarted()) return run;
-    if (!p.waitForFinished(5 * 60 * 1000)) {
-        p.kill();
-        p.waitForFinished();
-        return run;
-    }
-    run.outBytes = p.readAllStandardOutput();
-    run.err = QString::fromUtf8(p.readAllStandardError());
-    if (p.exitStatus() == QProcess::NormalExit) run.code = p.exitCode();
-    return run;
-}
-
-} // namespace
-
 class TestCliInputs : public QObject {
     Q_OBJECT
 
@@ -171,8 +147,8 @@ private slots:
         }
         if (!aliasFile.isEmpty()) qputenv("QUELVAR_ALIASES", QFile::encodeName(aliasFile));
         const QStringList all = QStringList{"--alias", "DEMO", "--output", path("saida.xls")} + arguments;
-        const CliRun run = standardInput.isEmpty() ? runCli(all) : runWithInputFile(all, standardInput);
-        if (writer.state() != QProcess::NotRunning) QVERIFY(writer.waitForFinished(10000));
+        const CliRun run = standardInput.isEmpty() ? runCli(all) : runCliWithInputFile(all, standardInput);
+        if (writer.state() != QProcess::NotRunning) QUELVAR_VERIFY_ENDS(writer, 10000);
         QVERIFY2(run.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(run.code).arg(run.err)));
         if (!message.isEmpty()) QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(QFileInfo::exists(path("saida.xls")), code == 0);

@@ -1,4 +1,5 @@
 #include "tests/cli/CliProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDeadlineTimer>
@@ -175,7 +176,7 @@ private slots:
             run = runCli({"--alias", "DEMO", "--output", output, "--sql",
                           "SELECT id, nome FROM clientes WHERE id <= 5 ORDER BY id"});
         }
-        if (reader.state() != QProcess::NotRunning) QVERIFY(reader.waitForFinished());
+        QUELVAR_VERIFY_ENDS(reader, 30000);
         QVERIFY2(run.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(run.code).arg(run.err)));
         if (code == 0) {
             QCOMPARE(run.err, QString());
@@ -217,7 +218,7 @@ private slots:
             {"-c",
              "exec \"$0\" --alias DEMO --sql 'SELECT 1 AS um' --output \"$(printf '%s/n\\377o.xls' \"$1\")\"",
              QStringLiteral(QUELVAR_EXPORT_PROGRAM), dir_});
-        QVERIFY(shell.waitForFinished());
+        QUELVAR_VERIFY_ENDS(shell, 30000);
         QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
         const QByteArray expected = QFile::encodeName(dir_) + "/n\xFFo.xls";
         struct stat st {};
@@ -295,7 +296,7 @@ private slots:
         QVERIFY2(p.state() == QProcess::Running, "the export ended before its file was being written");
         QCOMPARE(hiddenEntries(dir_).size(), 1);
         ::kill(pid_t(p.processId()), signal);
-        QVERIFY(p.waitForFinished(60 * 1000));
+        QUELVAR_VERIFY_ENDS(p, 60 * 1000);
 
         QCOMPARE(p.exitStatus(), QProcess::CrashExit); // ended by the signal itself: 128 + signal in a shell
         QCOMPARE(p.exitCode(), signal);
@@ -322,7 +323,7 @@ private slots:
                 {"--alias", "DEMO", "--output", output, "--sql", ManyRows.arg(50000)});
         QVERIFY(p.waitForStarted());
         p.closeWriteChannel();
-        QVERIFY(p.waitForFinished(120 * 1000));
+        QUELVAR_VERIFY_ENDS(p, 120 * 1000);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(p.exitCode() == 3, qPrintable(err));

@@ -4,6 +4,7 @@
 #include "platform/engine/DatabaseFiles.h"
 #include "platform/engine/DatabaseList.h"
 #include "platform/engine/OdbcConnectionString.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QFile>
 #include <QProcess>
@@ -363,7 +364,7 @@ private slots:
                       QStringLiteral("printf '[DEMO]\\nTYPE=STANDARD\\nPATH=d.db\\n' > '%1'").arg(fifo)});
         QVERIFY(writer.waitForStarted());
         QVERIFY(AliasFile::load(fifo).find(QStringLiteral("DEMO")));
-        QVERIFY(writer.waitForFinished(10000));
+        QUELVAR_VERIFY_ENDS(writer, 10000);
         // The second look-up (the connection's, after the command line's) gets the same text, not a hang.
         QVERIFY(AliasFile::load(fifo).find(QStringLiteral("DEMO")));
 

@@ -1,3 +1,5 @@
+#include "tests/support/ChildProcess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,8 +21,9 @@ QString readText(const QString& path) {
 QString helpText() {
     QProcess p;
     p.start(Export, {QStringLiteral("--help")});
-    if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // A run that did not end shows its reason where the help was expected, and names no option.
+    const QString unfinished = waitForEnd(p, 30000);
+    return unfinished.isEmpty() ? QString::fromUtf8(p.readAllStandardOutput()) : unfinished;
 }
 
 // "--alias NOME", "--help", "-h": each option as its heading shows it, with the name of its value.
@@ -107,7 +110,7 @@ private slots:
         man.setProcessEnvironment(env);
         man.start(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-E"),
                                           QStringLiteral("UTF-8"), QStringLiteral("-l"), page});
-        QVERIFY(man.waitForFinished(30000));
+        QUELVAR_VERIFY_ENDS(man, 30000);
         QCOMPARE(man.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(man.readAllStandardError()), QString());
         QVERIFY(QString::fromUtf8(man.readAllStandardOutput()).contains(QStringLiteral("DESCRIÇÃO")));
@@ -145,7 +148,7 @@ private slots:
         bash.setProcessEnvironment(env);
         bash.start(QStringLiteral("bash"),
                    {QStringLiteral("-c"), script, QStringLiteral("bash"), Completion});
-        QVERIFY(bash.waitForFinished(30000));
+        QUELVAR_VERIFY_ENDS(bash, 30000);
         QCOMPARE(QString::fromUtf8(bash.readAllStandardError()), QString());
         QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()).trimmed(), offered);
     }

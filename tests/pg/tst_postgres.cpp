@@ -2,6 +2,7 @@
 
 #include "platform/data/TField.h"
 #include "platform/spreadsheet/Registration.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -123,7 +124,10 @@ QList<QStringList> psqlCsv(const QString& sql) {
                                         "quelvar_test", "-d", "quelvar", "-c",
                                         "SET bytea_output TO escape; SET client_encoding TO 'UNICODE'; "
                                         "SET DateStyle TO 'ISO'; " + sql});
-    psql.waitForFinished(60000);
+    if (const QString unfinished = waitForEnd(psql, 60000); !unfinished.isEmpty()) {
+        qWarning().noquote() << unfinished;
+        return {};
+    }
     const QString text = QString::fromUtf8(psql.readAllStandardOutput());
     QList<QStringList> rows;
     QStringList row;

@@ -1,6 +1,7 @@
 // The .xlsx writer on workbook models built here, read back by openpyxl and by the zip tools.
 #include "platform/spreadsheet/model/PutCell.h"
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SheetReader.h"
 
 #include <QBuffer>
@@ -56,7 +57,10 @@ json.dump(out, sys.stdout)
 QList<SeenSheet> readBack(const QString& path) {
     QProcess python;
     python.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(ReadScript), path});
-    python.waitForFinished(120000);
+    if (const QString unfinished = waitForEnd(python, 120000); !unfinished.isEmpty()) {
+        qWarning().noquote() << unfinished;
+        return {};
+    }
     if (python.exitCode() != 0) qWarning().noquote() << python.readAllStandardError();
     return seenSheetsFromJson(python.readAllStandardOutput());
 }
@@ -284,13 +288,13 @@ private slots:
                                              "assert z.testzip() is None\n"
                                              "print(len(z.read('xl/sharedStrings.xml')))\n"_s,
                                              path});
-        QVERIFY(python.waitForFinished(60000));
+        QUELVAR_VERIFY_ENDS(python, 60000);
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
         QVERIFY(python.readAllStandardOutput().trimmed().toLongLong() > 3000 * 20);
 
         QProcess unzip;
         unzip.start(u"unzip"_s, {u"-t"_s, path});
-        QVERIFY2(unzip.waitForFinished(60000), "unzip is not installed");
+        QUELVAR_VERIFY_ENDS(unzip, 60000);
         const QByteArray said = unzip.readAll();
         QVERIFY2(unzip.exitCode() == 0 && said.contains("No errors detected"), said.constData());
     }

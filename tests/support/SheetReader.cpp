@@ -1,4 +1,5 @@
 #include "tests/support/SheetReader.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -109,9 +110,10 @@ QList<SeenSheet> readXlsx(const QString& path, QString& error) {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"), QString::fromUtf8(OpenpyxlScript), path});
-    if (!python.waitForFinished(300000) || python.exitCode() != 0) {
+    if (const QString unfinished = waitForEnd(python, 300000);
+        !unfinished.isEmpty() || python.exitCode() != 0) {
         error = QStringLiteral("openpyxl cannot read %1: %2")
-                    .arg(path, QString::fromUtf8(python.readAllStandardError()));
+                    .arg(path, unfinished + QString::fromUtf8(python.readAllStandardError()));
         return {};
     }
     return seenSheetsFromJson(python.readAllStandardOutput());

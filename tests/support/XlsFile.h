@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SheetReader.h"
 
 #include <freexl.h>
@@ -49,8 +50,9 @@ struct XlsFile {
 inline int xlscheck(const QString& path, QString* output, const QStringList& extra = {}) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    leadOwnProcessGroup(p);
     p.start(QStringLiteral(QUELVAR_XLSCHECK), QStringList{path} + extra);
-    if (!p.waitForFinished(15 * 60 * 1000)) return -1;
-    if (output) *output = QString::fromUtf8(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    const QString unfinished = waitForEnd(p, 15 * 60 * 1000);
+    if (output) *output = QString::fromUtf8(p.readAll()) + unfinished;
+    return unfinished.isEmpty() && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }

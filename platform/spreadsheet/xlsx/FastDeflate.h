@@ -7,8 +7,8 @@
 namespace quelvar::spreadsheet {
 
 // Raw deflate of one chunk at a time, built for speed on SpreadsheetML: a greedy match finder with one
-// candidate per hash, then one block with Huffman codes made for the chunk. zlib's fastest level spent 40% of
-// an export's time here, and libdeflate, twice as fast, cannot end a chunk where the next one may follow.
+// candidate per hash, then one block with Huffman codes made for the chunk. zlib's fastest level is much
+// slower on such text, and libdeflate cannot end a chunk where the next one may follow.
 // Each chunk ends byte-aligned, after an empty stored block (a sync flush), or with the final block, so
 // chunks compressed apart and joined in order make one deflate stream.
 class FastDeflate {

@@ -13,7 +13,7 @@ namespace quelvar::spreadsheet {
 // Raw deflate spread over worker threads the way pigz does it: the data is cut into chunks, each chunk
 // compressed on its own and ended by a sync flush (the last one by the final block), so the compressed chunks
 // joined in order make one deflate stream. Chunks start without the previous one's tail as a dictionary:
-// loading one hashes 32 KiB more per chunk, and saved only 0.6% of size on the bench table.
+// loading one hashes 32 KiB more per chunk and saves little on rows of a table.
 class ParallelDeflate {
 public:
     static constexpr std::size_t ChunkSize = 32 * 1024;
