@@ -98,7 +98,8 @@ void TForm1::createComponents(const EngineSettings& settings) {
     salvar = new TSaveDialog(this);
     salvar->setObjectName(QStringLiteral("salvar"));
     salvar->SetTitle(QStringLiteral("Escolha o Nome Para Salvar o Arquivo Exportado"));
-    salvar->SetFilter(QStringLiteral("Arquivos Excel (*.xls)|*.xls"));
+    salvar->SetFilter(
+        QStringLiteral("Arquivos Excel (*.xls)|*.xls|Pasta de trabalho do Excel (*.xlsx)|*.xlsx"));
     salvar->SetDefaultExt(QStringLiteral(".xls"));
     salvar->SetOverwritePrompt(false);
 }
@@ -133,6 +134,8 @@ void TForm1::createControls() {
     btn1->setGeometry(344, 16, 129, 25);
     btn1->setEnabled(false);
     connect(btn1, &QPushButton::clicked, this, [this] { guarded([this] { btn1Click(); }); });
+    // The controls sit at fixed places: the box, and so the window, never gets narrower than they need.
+    GroupBox1->setMinimumWidth(btn1->geometry().right() + 1 + AliasCombo->geometry().left());
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));

@@ -55,8 +55,9 @@ ModalRecorder::Answer typeFileName(const QString& name, QString* offered = nullp
         auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!edit) return int(QDialog::Rejected);
         if (offered)
-            *offered = dialog.windowTitle() + "|" + dialog.nameFilters().join(";") + "|" + edit->text() +
-                       "|" + (dialog.testOption(QFileDialog::DontConfirmOverwrite) ? "no question" : "asks");
+            *offered = dialog.windowTitle() + "|" + dialog.nameFilters().join(";") + "|" +
+                       dialog.selectedNameFilter() + "|" + edit->text() + "|" +
+                       (dialog.testOption(QFileDialog::DontConfirmOverwrite) ? "no question" : "asks");
         // Typed whole: key by key, the dialog's completer would wander into the folders named on the way.
         edit->setText(name);
         static_cast<QDialog&>(dialog).accept(); // the dialog's own Save handling
@@ -104,8 +105,8 @@ private slots:
         QTest::mouseClick(w.form->btn1, Qt::LeftButton);
         QCOMPARE(w.modals.boxes().size(), 1); // the dialog only: no message
         QCOMPARE(offered,
-                 QStringLiteral("Escolha o Nome Para Salvar o Arquivo Exportado|Arquivos Excel (*.xls)|"
-                                "Arquivo|no question"));
+                 QStringLiteral("Escolha o Nome Para Salvar o Arquivo Exportado|Arquivos Excel (*.xls);"
+                                "Pasta de trabalho do Excel (*.xlsx)|Arquivos Excel (*.xls)|Arquivo|no question"));
         QCOMPARE(progress.shown, 1);
         QCOMPARE(progress.caption, QStringLiteral("Aguarde Por Favor..."));
         QCOMPARE(progress.label, QStringLiteral("Exportando..."));
@@ -143,6 +144,44 @@ private slots:
                      .value("B9")
                      .toString(),
                  QStringLiteral("João Pessoa"));
+    }
+
+    void saveDialogOffersBothTypes_data() {
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::newRow("Arquivos Excel, the default") << 0 << "resultado.xls" << QByteArray("\xD0\xCF\x11\xE0");
+        QTest::newRow("Pasta de trabalho do Excel") << 1 << "resultado.xlsx" << QByteArray("PK\x03\x04");
+    }
+    // Both types are offered, .xls first and chosen; a name typed without an extension takes the chosen type's.
+    void saveDialogOffersBothTypes() {
+        QFETCH(int, downs);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, magic);
+        Window w;
+        w.connectTo(QStringLiteral("DEMO"));
+        w.run(QStringLiteral("SELECT * FROM cidades"), Qt::Key_F2);
+        const QString typed = w.aliases.path(QStringLiteral("resultado"));
+        QStringList types;
+        w.modals.thenAnswer([&](QDialog& d) {
+            auto& dialog = dynamic_cast<QFileDialog&>(d);
+            types = dialog.nameFilters();
+            types.prepend(dialog.selectedNameFilter());
+            // Picked the way a user picks it, from the list of types.
+            auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            if (!combo) return int(QDialog::Rejected);
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(combo, Qt::Key_Down);
+            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+            static_cast<QDialog&>(dialog).accept();
+            return dialog.result();
+        });
+        QTest::mouseClick(w.form->btn1, Qt::LeftButton);
+        QCOMPARE(types, (QStringList{QStringLiteral("Arquivos Excel (*.xls)"), QStringLiteral("Arquivos Excel (*.xls)"),
+                                     QStringLiteral("Pasta de trabalho do Excel (*.xlsx)")}));
+        QCOMPARE(w.modals.boxes().size(), 1);
+        QCOMPARE(contents(w.aliases.path(written)).left(4), magic);
+        QVERIFY(!QFile::exists(typed));
     }
 
     void existingFileIsReplacedWithoutAQuestion() {
