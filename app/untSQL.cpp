@@ -348,6 +348,8 @@ void TForm1::btn1Click() {
     // A failed export must not look like success.
     if (!outcome.saved)
         showError(this, QStringLiteral("Não foi possível salvar os resultados: ") + outcome.error);
+    else if (const QString cut = cutTextsWarning(outcome); !cut.isEmpty())
+        showWarning(this, cut);
 }
 
 void TForm1::ExcelProgress(QObject*, quint32, quint32 max, quint32 position, const QString&, bool&) {

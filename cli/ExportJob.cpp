@@ -90,6 +90,7 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
             result.code = ExitNotSaved;
             result.error = oneLine(notSaved + outcome.error);
         }
+        result.warning = cutTextsWarning(outcome);
     } catch (const std::exception& e) {
         return {ExitNotSaved, oneLine(notSaved + errorMessage(e)), 0};
     }

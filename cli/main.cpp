@@ -121,7 +121,7 @@ int main(int argc, char* argv[]) {
     const QString problem = OutputFile::problemWith(options.output);
     if (!problem.isEmpty())
         return fail(ExitNotSaved,
-                    QStringLiteral("Não foi possível salvar os resultados: Cannot save \"%1\": %2")
+                    QStringLiteral("Não foi possível salvar os resultados: Não foi possível salvar \"%1\": %2")
                         .arg(options.output, problem));
 
     if (needsPassword(alias, options.user)) {
@@ -152,6 +152,8 @@ int main(int argc, char* argv[]) {
     const ExportResult result = runExport(settings, request);
     bar.finish();
     if (result.code != ExitSaved) return fail(result.code, result.error);
+    // Data the file lacks is said even with --quiet; the file is there, so the status stays 0.
+    if (!result.warning.isEmpty()) printTo(stderr, QStringLiteral("quelvar-export: %1\n").arg(result.warning));
     if (result.rows == 0 && !options.quiet)
         printTo(stderr,
                 QStringLiteral("quelvar-export: Nenhum registro a ser Exportado! %1 tem só o cabeçalho.\n")

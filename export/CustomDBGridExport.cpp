@@ -19,6 +19,7 @@ bool TCustomDBGridExport::RunExport() {
     if (!grid_->DataSource() || !grid_->DataSource()->DataSet())
         throw EExportDBGridException(QStringLiteral("Dataset or DataSource unassigned"));
     CollectColumns();
+    noteCutTexts(0, QString());
     const bool written = WriteDocument();
     if (written) SaveDocument();
     CloseDocument();
@@ -31,7 +32,21 @@ TExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
     TExportOutcome outcome;
     outcome.saved = RunExport() && exportErrorCount_ == errorsBefore;
     if (!outcome.saved) outcome.error = lastExceptionMessage_;
+    outcome.cutTexts = cutTexts_;
+    outcome.firstCutText = firstCutText_;
     return outcome;
+}
+
+QString cutTextsWarning(const TExportOutcome& outcome) {
+    if (!outcome.saved || outcome.cutTexts == 0) return QString();
+    if (outcome.cutTexts == 1)
+        return QStringLiteral("Um texto maior que os 32.767 caracteres que cabem numa célula foi cortado, na "
+                              "célula %1.")
+            .arg(outcome.firstCutText);
+    return QStringLiteral("%1 textos maiores que os 32.767 caracteres que cabem numa célula foram cortados; o "
+                          "primeiro, na célula %2.")
+        .arg(outcome.cutTexts)
+        .arg(outcome.firstCutText);
 }
 
 void TCustomDBGridExport::CollectColumns() {

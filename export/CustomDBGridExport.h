@@ -24,11 +24,17 @@ using TExportProgressEvent = std::function<void(QObject* Sender, quint32 Min, qu
                                                 const QString& AText, bool& AContinue)>;
 using TNotifyEvent = std::function<void(QObject* Sender)>;
 
-// Whether an export's file was saved and, when not, why.
+// Whether an export's file was saved and, when not, why; and how many texts were cut to what a cell holds,
+// the first in which cell ("B2").
 struct TExportOutcome {
     bool saved = false;
     QString error;
+    quint64 cutTexts = 0;
+    QString firstCutText;
 };
+
+// What the user is told once after a save that cut texts: empty when none was cut.
+QString cutTextsWarning(const TExportOutcome& outcome);
 
 // One grid column as the export sees it.
 struct TRecordColumn {
@@ -87,6 +93,11 @@ protected:
     virtual void CloseDocument() = 0;
     // Call from inside a catch block: records the error, then re-raises it or tells OnException.
     void HandleExportError();
+    // The document cut count texts to what a cell holds, the first in the cell named first.
+    void noteCutTexts(quint64 count, const QString& first) {
+        cutTexts_ = count;
+        firstCutText_ = first;
+    }
 
 private:
     QString caption_;
@@ -98,6 +109,8 @@ private:
     TNotifyEvent onException_;
     QString lastExceptionMessage_;
     int exportErrorCount_ = 0;
+    quint64 cutTexts_ = 0;
+    QString firstCutText_;
     int columnCount_ = 0;
     QList<TRecordColumn> recordColumns_;
 };

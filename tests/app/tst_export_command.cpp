@@ -1,4 +1,5 @@
 #include "tests/app/WindowFixture.h"
+#include "tests/support/EnglishWords.h"
 #include "tests/support/XlsFile.h"
 
 #include "export/DBGridExport.h"
@@ -146,6 +147,42 @@ private slots:
                  QStringLiteral("João Pessoa"));
     }
 
+    void longTextsAreCutAndToldOnce_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow(".xls") << "longos.xls";
+        QTest::newRow(".xlsx") << "longos.xlsx";
+    }
+    // A text longer than a cell holds does not cost the file: it is cut to fit, and one warning after the save
+    // says how many were cut and where the first is.
+    void longTextsAreCutAndToldOnce() {
+        QFETCH(QString, name);
+        Window w;
+        w.connectTo(QStringLiteral("DEMO"));
+        w.run(QStringLiteral("SELECT id, CASE WHEN id > 2 THEN hex(zeroblob(20000)) ELSE nome END AS texto\n"
+                             "FROM cidades ORDER BY id"),
+              Qt::Key_F2);
+        QCOMPARE(w.gridRows(), 8);
+        const QString target = w.aliases.path(name);
+        w.modals.thenAnswer(typeFileName(target));
+        QTest::mouseClick(w.form->btn1, Qt::LeftButton);
+        QCOMPARE(w.modals.boxes().size(), 2);
+        const auto box = w.modals.boxes().last();
+        QCOMPARE(box.caption, QStringLiteral("Aviso"));
+        QCOMPARE(box.text, QStringLiteral("6 textos maiores que os 32.767 caracteres que cabem numa célula foram "
+                                          "cortados; o primeiro, na célula B4."));
+        // FreeXL refuses any text past about 16,400 bytes, as long as a cell holds: the other readers check.
+        QFile json(w.aliases.path(QStringLiteral("expect.json")));
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        const QByteArray cut(32767, '0');
+        json.write(R"({"Plan1": {"B3": ")" + w.cell(1, 1).toUtf8() + R"(", "B4": ")" + cut + R"(", "B9": ")" + cut +
+                   R"(", "B10": null}})");
+        json.close();
+        QString output;
+        QVERIFY2(xlscheck(target, &output,
+                          {"--expect", json.fileName(), "--skip", target.endsWith(".xls") ? "freexl,libreoffice,gnumeric" : "libreoffice"}) == 0,
+                 qPrintable(output.right(3000)));
+    }
+
     void saveDialogOffersBothTypes_data() {
         QTest::addColumn<int>("downs");
         QTest::addColumn<QString>("written");
@@ -281,6 +318,7 @@ private slots:
                      box.text.size() > 40,
                  qPrintable(box.text));
         QCOMPARE(box.text.mid(39), w.form->Excel->LastExceptionMessage());
+        QVERIFY2(englishWordsIn(box.text).isEmpty(), qPrintable(box.text));
         if (oldFile)
             QCOMPARE(contents(target), QByteArray("arquivo antigo"));
         else
@@ -335,7 +373,7 @@ private slots:
         QCOMPARE(w.modals.boxes().size(), 2);
         const QString text = w.modals.boxes().last().text;
         QVERIFY2(text.startsWith(QStringLiteral("Não foi possível salvar os resultados: ")) &&
-                     text.endsWith(QStringLiteral(", in use by the open connection")),
+                     text.endsWith(QStringLiteral(", em uso pela conexão aberta")),
                  qPrintable(text));
         QCOMPARE(contents(w.aliases.path(QStringLiteral("demo.db"))), database);
         QCOMPARE(contents(w.aliases.aliasFile()), aliasFile);
