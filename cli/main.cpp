@@ -120,9 +120,10 @@ int main(int argc, char* argv[]) {
     // A long statement should not run only to find that the file has nowhere to go.
     const QString problem = OutputFile::problemWith(options.output);
     if (!problem.isEmpty())
-        return fail(ExitNotSaved,
-                    QStringLiteral("Não foi possível salvar os resultados: Não foi possível salvar \"%1\": %2")
-                        .arg(options.output, problem));
+        return fail(
+            ExitNotSaved,
+            QStringLiteral("Não foi possível salvar os resultados: Não foi possível salvar \"%1\": %2")
+                .arg(options.output, problem));
 
     if (needsPassword(alias, options.user)) {
         // From a pipe the password is the first line, so a statement may follow it on the same input.
@@ -153,7 +154,8 @@ int main(int argc, char* argv[]) {
     bar.finish();
     if (result.code != ExitSaved) return fail(result.code, result.error);
     // Data the file lacks is said even with --quiet; the file is there, so the status stays 0.
-    if (!result.warning.isEmpty()) printTo(stderr, QStringLiteral("quelvar-export: %1\n").arg(result.warning));
+    if (!result.warning.isEmpty())
+        printTo(stderr, QStringLiteral("quelvar-export: %1\n").arg(result.warning));
     if (result.rows == 0 && !options.quiet)
         printTo(stderr,
                 QStringLiteral("quelvar-export: Nenhum registro a ser Exportado! %1 tem só o cabeçalho.\n")

@@ -43,8 +43,9 @@ QString cutTextsWarning(const TExportOutcome& outcome) {
         return QStringLiteral("Um texto maior que os 32.767 caracteres que cabem numa célula foi cortado, na "
                               "célula %1.")
             .arg(outcome.firstCutText);
-    return QStringLiteral("%1 textos maiores que os 32.767 caracteres que cabem numa célula foram cortados; o "
-                          "primeiro, na célula %2.")
+    return QStringLiteral(
+               "%1 textos maiores que os 32.767 caracteres que cabem numa célula foram cortados; o "
+               "primeiro, na célula %2.")
         .arg(outcome.cutTexts)
         .arg(outcome.firstCutText);
 }

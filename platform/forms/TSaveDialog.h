@@ -30,7 +30,8 @@ public:
 
     // The Qt name filters of a filter text.
     static QStringList nameFilters(const QString& filter);
-    // The extension a name filter's first pattern gives ("Planilhas (*.xlsx)": "xlsx"); empty for "*" or "*.*".
+    // The extension a name filter's first pattern gives ("Planilhas (*.xlsx)": "xlsx"); empty for "*" or
+    // "*.*".
     static QString filterExtension(const QString& nameFilter);
 
 private:

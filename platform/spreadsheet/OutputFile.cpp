@@ -144,8 +144,7 @@ bool OutputFile::plan(QString* error) {
     const QByteArray name = encodeFileName(target_);
     const QString inUse = fileInUseAt(target_);
     if (!inUse.isEmpty()) {
-        *error =
-            QStringLiteral("é %1, em uso pela conexão aberta").arg(QDir::toNativeSeparators(inUse));
+        *error = QStringLiteral("é %1, em uso pela conexão aberta").arg(QDir::toNativeSeparators(inUse));
         return false;
     }
     struct stat st {};
@@ -192,8 +191,8 @@ bool OutputFile::plan(QString* error) {
     const QByteArray folder = folderOf(final_);
     struct stat folderStat {};
     if (::stat(folder.constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) {
-        *error = QStringLiteral("a pasta %1 não existe")
-                     .arg(QDir::toNativeSeparators(decodeFileName(folder)));
+        *error =
+            QStringLiteral("a pasta %1 não existe").arg(QDir::toNativeSeparators(decodeFileName(folder)));
         return false;
     }
     if (::access(final_.constData(), F_OK) == 0 && ::access(final_.constData(), W_OK) != 0) {

@@ -38,8 +38,9 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
     }
     if (kind == DispatchKind::Put) {
         if (sameName(member, "ActiveSheet"_L1) || sameName(member, "SaveAs"_L1) ||
-            sameName(member, "Close"_L1) || sameName(member, "Name"_L1) || sameName(member, "Worksheets"_L1) ||
-            sameName(member, "cutTexts"_L1) || sameName(member, "firstCutText"_L1))
+            sameName(member, "Close"_L1) || sameName(member, "Name"_L1) ||
+            sameName(member, "Worksheets"_L1) || sameName(member, "cutTexts"_L1) ||
+            sameName(member, "firstCutText"_L1))
             ole::throwNotWritable(*this, member);
         ole::throwUnknownMember(*this, member);
     }

@@ -63,7 +63,8 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
             throw EOleError(QStringLiteral("A célula \"%1\" passa da coluna XFD, a última das 16.384 colunas "
                                            "de uma planilha")
                                 .arg(name));
-        throw EOleError(QStringLiteral("\"%1\" não é o nome de uma célula (A1 a XFD%2)").arg(name).arg(MaxRows));
+        throw EOleError(
+            QStringLiteral("\"%1\" não é o nome de uma célula (A1 a XFD%2)").arg(name).arg(MaxRows));
     }
     // The one fast path of a sheet filled cell by cell: once its caller has let go of the last Range, that
     // Range is pointed at the next cell instead of a new one made and freed for every cell (a fifth of the

@@ -105,9 +105,10 @@ private slots:
         w.modals.thenAnswer(typeFileName(target, &offered));
         QTest::mouseClick(w.form->btn1, Qt::LeftButton);
         QCOMPARE(w.modals.boxes().size(), 1); // the dialog only: no message
-        QCOMPARE(offered,
-                 QStringLiteral("Escolha o Nome Para Salvar o Arquivo Exportado|Arquivos Excel (*.xls);"
-                                "Pasta de trabalho do Excel (*.xlsx)|Arquivos Excel (*.xls)|Arquivo|no question"));
+        QCOMPARE(
+            offered,
+            QStringLiteral("Escolha o Nome Para Salvar o Arquivo Exportado|Arquivos Excel (*.xls);"
+                           "Pasta de trabalho do Excel (*.xlsx)|Arquivos Excel (*.xls)|Arquivo|no question"));
         QCOMPARE(progress.shown, 1);
         QCOMPARE(progress.caption, QStringLiteral("Aguarde Por Favor..."));
         QCOMPARE(progress.label, QStringLiteral("Exportando..."));
@@ -152,8 +153,8 @@ private slots:
         QTest::newRow(".xls") << "longos.xls";
         QTest::newRow(".xlsx") << "longos.xlsx";
     }
-    // A text longer than a cell holds does not cost the file: it is cut to fit, and one warning after the save
-    // says how many were cut and where the first is.
+    // A text longer than a cell holds does not cost the file: it is cut to fit, and one warning after the
+    // save says how many were cut and where the first is.
     void longTextsAreCutAndToldOnce() {
         QFETCH(QString, name);
         Window w;
@@ -168,18 +169,20 @@ private slots:
         QCOMPARE(w.modals.boxes().size(), 2);
         const auto box = w.modals.boxes().last();
         QCOMPARE(box.caption, QStringLiteral("Aviso"));
-        QCOMPARE(box.text, QStringLiteral("6 textos maiores que os 32.767 caracteres que cabem numa célula foram "
-                                          "cortados; o primeiro, na célula B4."));
+        QCOMPARE(box.text,
+                 QStringLiteral("6 textos maiores que os 32.767 caracteres que cabem numa célula foram "
+                                "cortados; o primeiro, na célula B4."));
         // FreeXL refuses any text past about 16,400 bytes, as long as a cell holds: the other readers check.
         QFile json(w.aliases.path(QStringLiteral("expect.json")));
         QVERIFY(json.open(QIODevice::WriteOnly));
         const QByteArray cut(32767, '0');
-        json.write(R"({"Plan1": {"B3": ")" + w.cell(1, 1).toUtf8() + R"(", "B4": ")" + cut + R"(", "B9": ")" + cut +
-                   R"(", "B10": null}})");
+        json.write(R"({"Plan1": {"B3": ")" + w.cell(1, 1).toUtf8() + R"(", "B4": ")" + cut + R"(", "B9": ")" +
+                   cut + R"(", "B10": null}})");
         json.close();
         QString output;
         QVERIFY2(xlscheck(target, &output,
-                          {"--expect", json.fileName(), "--skip", target.endsWith(".xls") ? "freexl,libreoffice,gnumeric" : "libreoffice"}) == 0,
+                          {"--expect", json.fileName(), "--skip",
+                           target.endsWith(".xls") ? "freexl,libreoffice,gnumeric" : "libreoffice"}) == 0,
                  qPrintable(output.right(3000)));
     }
 
@@ -187,10 +190,12 @@ private slots:
         QTest::addColumn<int>("downs");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QByteArray>("magic");
-        QTest::newRow("Arquivos Excel, the default") << 0 << "resultado.xls" << QByteArray("\xD0\xCF\x11\xE0");
+        QTest::newRow("Arquivos Excel, the default")
+            << 0 << "resultado.xls" << QByteArray("\xD0\xCF\x11\xE0");
         QTest::newRow("Pasta de trabalho do Excel") << 1 << "resultado.xlsx" << QByteArray("PK\x03\x04");
     }
-    // Both types are offered, .xls first and chosen; a name typed without an extension takes the chosen type's.
+    // Both types are offered, .xls first and chosen; a name typed without an extension takes the chosen
+    // type's.
     void saveDialogOffersBothTypes() {
         QFETCH(int, downs);
         QFETCH(QString, written);
@@ -214,7 +219,8 @@ private slots:
             return dialog.result();
         });
         QTest::mouseClick(w.form->btn1, Qt::LeftButton);
-        QCOMPARE(types, (QStringList{QStringLiteral("Arquivos Excel (*.xls)"), QStringLiteral("Arquivos Excel (*.xls)"),
+        QCOMPARE(types, (QStringList{QStringLiteral("Arquivos Excel (*.xls)"),
+                                     QStringLiteral("Arquivos Excel (*.xls)"),
                                      QStringLiteral("Pasta de trabalho do Excel (*.xlsx)")}));
         QCOMPARE(w.modals.boxes().size(), 1);
         QCOMPARE(contents(w.aliases.path(written)).left(4), magic);

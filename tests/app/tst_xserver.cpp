@@ -230,16 +230,18 @@ private slots:
         QVERIFY2(x->click(window, FirstCell.x(), FirstCell.y()), qPrintable(x->error()));
         QVERIFY(x->key(QStringLiteral("ctrl+c")));
         QString copied;
-        XSession::waitFor([&] { return (copied = x->probe({QStringLiteral("clipboard")})) == u"27,80"; }, 10000);
+        XSession::waitFor([&] { return (copied = x->probe({QStringLiteral("clipboard")})) == u"27,80"; },
+                          10000);
         QCOMPARE(copied, QStringLiteral("27,80"));
     }
 
     // After Ctrl+End on 100,000 computed rows the last value is drawn whole, not cut short with an ellipsis.
     void computedColumnShowsTheLastValueWhole() {
         QVERIFY2(startConnected(), qPrintable(x->error()));
-        QVERIFY2(typeStatement(QStringLiteral("with recursive c(n) as (select 1 union all select n + 1 from c "
-                                              "where n < 100000) select n * 1234567890 as valor from c")),
-                 qPrintable(x->error()));
+        QVERIFY2(
+            typeStatement(QStringLiteral("with recursive c(n) as (select 1 union all select n + 1 from c "
+                                         "where n < 100000) select n * 1234567890 as valor from c")),
+            qPrintable(x->error()));
         QVERIFY(x->key(QStringLiteral("F2")));
         QVERIFY2(x->click(window, FirstCell.x(), FirstCell.y()), qPrintable(x->error()));
         QVERIFY(x->key(QStringLiteral("ctrl+End")));
@@ -263,8 +265,10 @@ private slots:
         QTest::addColumn<int>("downs");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QByteArray>("magic");
-        QTest::newRow("Arquivos Excel (*.xls), the first") << 0 << "Arquivo.xls" << QByteArray("\xD0\xCF\x11\xE0");
-        QTest::newRow("Pasta de trabalho do Excel (*.xlsx)") << 1 << "Arquivo.xlsx" << QByteArray("PK\x03\x04");
+        QTest::newRow("Arquivos Excel (*.xls), the first")
+            << 0 << "Arquivo.xls" << QByteArray("\xD0\xCF\x11\xE0");
+        QTest::newRow("Pasta de trabalho do Excel (*.xlsx)")
+            << 1 << "Arquivo.xlsx" << QByteArray("PK\x03\x04");
     }
     // The type is picked from the dialog's list with the keyboard; the proposed name takes its extension.
     void saveDialogOffersBothTypes() {
@@ -287,7 +291,9 @@ private slots:
         QVERIFY(XSession::waitFor([&] { return QFileInfo(path).size() > 4; }));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(4), magic);
-        const QString other = files->path(written.endsWith(QLatin1Char('x')) ? QStringLiteral("Arquivo.xls") : QStringLiteral("Arquivo.xlsx"));
+        const QString other =
+            files->path(written.endsWith(QLatin1Char('x')) ? QStringLiteral("Arquivo.xls")
+                                                           : QStringLiteral("Arquivo.xlsx"));
         QVERIFY(!QFileInfo::exists(other));
     }
 

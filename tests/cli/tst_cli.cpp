@@ -238,8 +238,13 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, quiet);
         const QString out = path(name);
-        QStringList arguments{"--alias", "DEMO", "--output", out, "--sql",
-                              "SELECT id, CASE id WHEN 2 THEN hex(zeroblob(20000)) ELSE nome END FROM cidades ORDER BY id"};
+        QStringList arguments{
+            "--alias",
+            "DEMO",
+            "--output",
+            out,
+            "--sql",
+            "SELECT id, CASE id WHEN 2 THEN hex(zeroblob(20000)) ELSE nome END FROM cidades ORDER BY id"};
         if (quiet) arguments << QStringLiteral("--quiet");
         const CliRun run = runCli(arguments);
         QCOMPARE(run.code, 0);
@@ -252,7 +257,9 @@ private slots:
         json.write(R"({"Plan1": {"B3": ")" + QByteArray(32767, '0') + R"("}})");
         json.close();
         QString output;
-        QVERIFY2(xlscheck(out, &output, {"--expect", json.fileName(), "--skip", out.endsWith(".xls") ? "freexl,libreoffice,gnumeric" : "libreoffice"}) == 0,
+        QVERIFY2(xlscheck(out, &output,
+                          {"--expect", json.fileName(), "--skip",
+                           out.endsWith(".xls") ? "freexl,libreoffice,gnumeric" : "libreoffice"}) == 0,
                  qPrintable(output.right(3000)));
     }
 

@@ -293,15 +293,24 @@ void GridTest::scaledDecimalsShowTheirScale_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("text");
-    QTest::newRow("DECIMAL(10,2)") << 0 << "valor" << "27,80";
-    QTest::newRow("negative") << 1 << "valor" << "-1,50";
-    QTest::newRow("large") << 2 << "valor" << "12345678,90";
-    QTest::newRow("NUMERIC(6, 4)") << 0 << "taxa" << "0,5000";
-    QTest::newRow("stored whole") << 1 << "taxa" << "3,0000";
-    QTest::newRow("zero") << 2 << "taxa" << "0,0000";
-    QTest::newRow("NUMERIC with no scale") << 0 << "livre" << "27,8";
-    QTest::newRow("NUMERIC with no scale, whole") << 1 << "livre" << "3";
-    QTest::newRow("DOUBLE") << 2 << "real" << "0,25";
+    QTest::newRow("DECIMAL(10,2)") << 0 << "valor"
+                                   << "27,80";
+    QTest::newRow("negative") << 1 << "valor"
+                              << "-1,50";
+    QTest::newRow("large") << 2 << "valor"
+                           << "12345678,90";
+    QTest::newRow("NUMERIC(6, 4)") << 0 << "taxa"
+                                   << "0,5000";
+    QTest::newRow("stored whole") << 1 << "taxa"
+                                  << "3,0000";
+    QTest::newRow("zero") << 2 << "taxa"
+                          << "0,0000";
+    QTest::newRow("NUMERIC with no scale") << 0 << "livre"
+                                           << "27,8";
+    QTest::newRow("NUMERIC with no scale, whole") << 1 << "livre"
+                                                  << "3";
+    QTest::newRow("DOUBLE") << 2 << "real"
+                            << "0,25";
 }
 
 // A decimal of a declared scale shows all of its digits, as the column holds it.
@@ -317,10 +326,14 @@ void GridTest::scaledDecimalsShowTheirScale() {
 void GridTest::computedColumnsHoldTheirTypesUsualValues_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("usual");
-    QTest::newRow("integer product") << "SELECT i * 3 AS n FROM big" << "-999999999999999";
-    QTest::newRow("count") << "SELECT count(*) AS n FROM big" << "999999999999999";
-    QTest::newRow("division") << "SELECT i / 7.0 AS n FROM big" << "-9,99999999999999";
-    QTest::newRow("sum of decimals") << "SELECT sum(valor) AS n FROM conta" << "-9,99999999999999";
+    QTest::newRow("integer product") << "SELECT i * 3 AS n FROM big"
+                                     << "-999999999999999";
+    QTest::newRow("count") << "SELECT count(*) AS n FROM big"
+                           << "999999999999999";
+    QTest::newRow("division") << "SELECT i / 7.0 AS n FROM big"
+                              << "-9,99999999999999";
+    QTest::newRow("sum of decimals") << "SELECT sum(valor) AS n FROM conta"
+                                     << "-9,99999999999999";
 }
 
 // A column with no declared size has room for its type's usual values from the start, not only for the
@@ -332,8 +345,9 @@ void GridTest::computedColumnsHoldTheirTypesUsualValues() {
     QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
     db_->open(sql);
     const QFontMetrics cells = grid_->fontMetrics();
-    QVERIFY2(cells.horizontalAdvance(usual) < grid_->columnWidth(0),
-             qPrintable(QStringLiteral("%1 < %2").arg(cells.horizontalAdvance(usual)).arg(grid_->columnWidth(0))));
+    QVERIFY2(
+        cells.horizontalAdvance(usual) < grid_->columnWidth(0),
+        qPrintable(QStringLiteral("%1 < %2").arg(cells.horizontalAdvance(usual)).arg(grid_->columnWidth(0))));
 }
 
 // Values read later can be longer than any the first rows or the type foretold: once they come into view
@@ -350,8 +364,9 @@ void GridTest::columnsWidenForLongerValuesComingIntoView() {
     const QFontMetrics cells = grid_->fontMetrics();
     const QString last = grid_->model()->index(49999, 0).data().toString();
     QCOMPARE(last, QStringLiteral("o registro de número 50000"));
-    QVERIFY2(cells.horizontalAdvance(last) < grid_->columnWidth(0),
-             qPrintable(QStringLiteral("%1 < %2").arg(cells.horizontalAdvance(last)).arg(grid_->columnWidth(0))));
+    QVERIFY2(
+        cells.horizontalAdvance(last) < grid_->columnWidth(0),
+        qPrintable(QStringLiteral("%1 < %2").arg(cells.horizontalAdvance(last)).arg(grid_->columnWidth(0))));
     QVERIFY(grid_->columnWidth(0) > before);
     // Sixty letters: the column stops at the cap.
     const int charWidth = std::max(cells.averageCharWidth(), cells.horizontalAdvance(QLatin1Char('0')));

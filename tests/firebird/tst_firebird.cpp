@@ -129,8 +129,10 @@ private slots:
     void scaledDecimalsShowTheirScale_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("text");
-        QTest::newRow("numeric(9,2)") << "SELECT CAST(27.8 AS NUMERIC(9,2)) AS v FROM RDB$DATABASE" << "27,80";
-        QTest::newRow("decimal(18,4)") << "SELECT CAST(1.5 AS DECIMAL(18,4)) AS v FROM RDB$DATABASE" << "1,5000";
+        QTest::newRow("numeric(9,2)") << "SELECT CAST(27.8 AS NUMERIC(9,2)) AS v FROM RDB$DATABASE"
+                                      << "27,80";
+        QTest::newRow("decimal(18,4)") << "SELECT CAST(1.5 AS DECIMAL(18,4)) AS v FROM RDB$DATABASE"
+                                       << "1,5000";
         QTest::newRow("decimal(4,1), negative") << "SELECT CAST(-3 AS DECIMAL(4,1)) AS v FROM RDB$DATABASE"
                                                 << "-3,0";
     }

@@ -143,11 +143,16 @@ private slots:
     void filterExtension_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("xls") << "Arquivos Excel (*.xls)" << "xls";
-        QTest::newRow("xlsx") << "Pasta de trabalho do Excel (*.xlsx)" << "xlsx";
-        QTest::newRow("first of several") << "Planilhas (*.xlsx *.xls)" << "xlsx";
-        QTest::newRow("any file") << "Todos os arquivos (*)" << "";
-        QTest::newRow("any extension") << "Todos os arquivos (*.*)" << "";
+        QTest::newRow("xls") << "Arquivos Excel (*.xls)"
+                             << "xls";
+        QTest::newRow("xlsx") << "Pasta de trabalho do Excel (*.xlsx)"
+                              << "xlsx";
+        QTest::newRow("first of several") << "Planilhas (*.xlsx *.xls)"
+                                          << "xlsx";
+        QTest::newRow("any file") << "Todos os arquivos (*)"
+                                  << "";
+        QTest::newRow("any extension") << "Todos os arquivos (*.*)"
+                                       << "";
     }
     // The extension a chosen type gives a name typed without one.
     void filterExtension() {

@@ -152,11 +152,14 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("text");
         for (const char* alias : {"MARIADB", "MARIADB_ODBC"}) {
-            QTest::addRow("%s decimal(10,2)", alias) << alias << "SELECT CAST(27.8 AS DECIMAL(10,2)) AS v" << "27,80";
+            QTest::addRow("%s decimal(10,2)", alias) << alias << "SELECT CAST(27.8 AS DECIMAL(10,2)) AS v"
+                                                     << "27,80";
             QTest::addRow("%s decimal(6,3), negative", alias)
-                << alias << "SELECT CAST(-0.5 AS DECIMAL(6,3)) AS v" << "-0,500";
+                << alias << "SELECT CAST(-0.5 AS DECIMAL(6,3)) AS v"
+                << "-0,500";
             QTest::addRow("%s decimal(12,2), a column", alias)
-                << alias << "SELECT dinheiro AS v FROM tipos ORDER BY id LIMIT 1" << "1234,56";
+                << alias << "SELECT dinheiro AS v FROM tipos ORDER BY id LIMIT 1"
+                << "1234,56";
         }
     }
     // The grid shows a decimal with the digits its type declares, natively and through ODBC alike.

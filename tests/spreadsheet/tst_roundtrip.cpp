@@ -258,9 +258,9 @@ private slots:
             Sheet s = newWorkbook();
             caught(QString::fromUtf8(save.path), [&] {
                 put(s.sheet, save.cell, save.value);
-                s.book.call(u"SaveAs", {save.file.isEmpty() || save.file.startsWith(u' ')
-                                            ? save.file
-                                            : dir.filePath(save.file)});
+                s.book.call(u"SaveAs",
+                            {save.file.isEmpty() || save.file.startsWith(u' ') ? save.file
+                                                                               : dir.filePath(save.file)});
             });
             s.app.call(u"Quit");
         }
@@ -276,7 +276,8 @@ private slots:
             FailDevice device(10, u"Não há espaço disponível no dispositivo"_s);
             device.open(QIODevice::WriteOnly);
             QString error;
-            const bool written = xlsx ? writeXlsxWorkbook(book, device, &error) : writeXlsWorkbook(book, device, &error);
+            const bool written =
+                xlsx ? writeXlsxWorkbook(book, device, &error) : writeXlsWorkbook(book, device, &error);
             messages << (xlsx ? u"disco cheio, .xlsx: "_s : u"disco cheio, .xls: "_s) +
                             (written ? u"nenhum erro"_s : error);
         }

@@ -165,8 +165,8 @@ private slots:
         QTest::newRow("a character of two units at the edge")
             << QVariant(pairAtTheEdge) << true << QString(MaxCellText - 1, u'x');
         const QByteArray bytes(20000, char(0xff));
-        QTest::newRow("bytes shown in hexadecimal") << QVariant(bytes) << true
-                                                    << (u"0x"_s + QString(MaxCellText - 2, u'F'));
+        QTest::newRow("bytes shown in hexadecimal")
+            << QVariant(bytes) << true << (u"0x"_s + QString(MaxCellText - 2, u'F'));
     }
     void longTextsAreCut() {
         QFETCH(QVariant, value);

@@ -176,7 +176,8 @@ bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& er
     default:
         break;
     }
-    error = QStringLiteral("Um valor do tipo %1 não cabe numa célula").arg(QLatin1String(value.metaType().name()));
+    error = QStringLiteral("Um valor do tipo %1 não cabe numa célula")
+                .arg(QLatin1String(value.metaType().name()));
     return false;
 }
 
