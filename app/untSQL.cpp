@@ -99,7 +99,8 @@ void TForm1::createComponents(const EngineSettings& settings) {
     salvar = new TSaveDialog(this);
     salvar->setObjectName(QStringLiteral("salvar"));
     salvar->SetTitle(QStringLiteral("Escolha o Nome Para Salvar o Arquivo Exportado"));
-    salvar->SetFilter(QStringLiteral("Arquivos Excel (*.xls)|*.xls"));
+    salvar->SetFilter(
+        QStringLiteral("Arquivos Excel (*.xls)|*.xls|Pasta de trabalho do Excel (*.xlsx)|*.xlsx"));
     salvar->SetDefaultExt(QStringLiteral(".xls"));
     salvar->SetOverwritePrompt(false);
 }
@@ -134,6 +135,8 @@ void TForm1::createControls() {
     btn1->setGeometry(344, 16, 129, 25);
     btn1->setEnabled(false);
     connect(btn1, &QPushButton::clicked, this, [this] { guarded([this] { btn1Click(); }); });
+    // The controls sit at fixed places: the box, and so the window, never gets narrower than they need.
+    GroupBox1->setMinimumWidth(btn1->geometry().right() + 1 + AliasCombo->geometry().left());
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -347,8 +350,12 @@ void TForm1::btn1Click() {
     const QStringList notices = takeSaveNotices();
     if (!outcome.saved)
         showError(this, QStringLiteral("Não foi possível salvar os resultados: ") + outcome.error);
-    else if (!notices.isEmpty())
-        showWarning(this, notices.join(QLatin1Char('\n')));
+    else {
+        // What the saved file lacks, and what the save did beside it, told once.
+        QStringList warnings = notices;
+        if (const QString cut = cutTextsWarning(outcome); !cut.isEmpty()) warnings.prepend(cut);
+        if (!warnings.isEmpty()) showWarning(this, warnings.join(QLatin1Char('\n')));
+    }
 }
 
 void TForm1::ExcelProgress(QObject*, quint32, quint32 max, quint32 position, const QString&, bool&) {

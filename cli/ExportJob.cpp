@@ -91,6 +91,7 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
             result.code = outcome.readFailed ? ExitFailed : ExitNotSaved;
             result.error = oneLine(outcome.readFailed ? outcome.error : notSaved + outcome.error);
         }
+        result.warning = cutTextsWarning(outcome);
     } catch (const std::exception& e) {
         return {ExitNotSaved, oneLine(notSaved + errorMessage(e)), 0};
     }

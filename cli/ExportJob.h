@@ -28,6 +28,7 @@ struct ExportRequest {
 struct ExportResult {
     ExitCode code = ExitSaved;
     QString error; // one line, set when code is not ExitSaved
+    QString warning; // one line: the file was saved, but texts were cut to what a cell holds
     quint64 rows = 0;
 };
 

@@ -149,9 +149,10 @@ int main(int argc, char* argv[]) {
     // A long statement should not run only to find that the file has nowhere to go.
     const QString problem = OutputFile::problemWith(options.output);
     if (!problem.isEmpty())
-        return fail(ExitNotSaved,
-                    QStringLiteral("Não foi possível salvar os resultados: Cannot save \"%1\": %2")
-                        .arg(options.output, problem));
+        return fail(
+            ExitNotSaved,
+            QStringLiteral("Não foi possível salvar os resultados: Não foi possível salvar \"%1\": %2")
+                .arg(options.output, problem));
 
     if (passwordLine) {
         keepSecretsOutOfDumps();
@@ -192,6 +193,9 @@ int main(int argc, char* argv[]) {
     bar.finish();
     const QStringList notices = takeSaveNotices();
     if (result.code != ExitSaved) return fail(result.code, result.error);
+    // Data the file lacks is said even with --quiet; the file is there, so the status stays 0.
+    if (!result.warning.isEmpty())
+        printTo(stderr, QStringLiteral("quelvar-export: %1\n").arg(result.warning));
     if (!options.quiet)
         for (const QString& notice : notices)
             printTo(stderr, QStringLiteral("quelvar-export: ") + oneLine(notice) + QLatin1Char('\n'));

@@ -12,13 +12,16 @@ namespace quelvar::exporter {
 
 using namespace quelvar::data;
 
-void TCustomDBGridExport::SetGrid(TDBGridColumns* grid) { grid_ = grid; }
+void TCustomDBGridExport::SetGrid(TDBGridColumns* grid) {
+    grid_ = grid;
+}
 
 bool TCustomDBGridExport::RunExport() {
     if (!grid_) throw EExportDBGridException(QStringLiteral("No grid assigned"));
     if (!grid_->DataSource() || !grid_->DataSource()->DataSet())
         throw EExportDBGridException(QStringLiteral("Dataset or DataSource unassigned"));
     CollectColumns();
+    noteCutTexts(0, QString());
     const bool written = WriteDocument();
     if (written) SaveDocument();
     CloseDocument();
@@ -34,7 +37,22 @@ TExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
         outcome.error = lastExceptionMessage_;
         outcome.readFailed = exportErrorCount_ != errorsBefore && lastErrorFromDatabase_;
     }
+    outcome.cutTexts = cutTexts_;
+    outcome.firstCutText = firstCutText_;
     return outcome;
+}
+
+QString cutTextsWarning(const TExportOutcome& outcome) {
+    if (!outcome.saved || outcome.cutTexts == 0) return QString();
+    if (outcome.cutTexts == 1)
+        return QStringLiteral("Um texto maior que os 32.767 caracteres que cabem numa célula foi cortado, na "
+                              "célula %1.")
+            .arg(outcome.firstCutText);
+    return QStringLiteral(
+               "%1 textos maiores que os 32.767 caracteres que cabem numa célula foram cortados; o "
+               "primeiro, na célula %2.")
+        .arg(outcome.cutTexts)
+        .arg(outcome.firstCutText);
 }
 
 void TCustomDBGridExport::CollectColumns() {

@@ -10,7 +10,6 @@
 #include <QVariant>
 #include <functional>
 
-
 namespace quelvar::exporter {
 
 // The exporter's configuration errors: no grid, or no data set behind it.
@@ -24,12 +23,18 @@ using TExportProgressEvent = std::function<void(QObject* Sender, quint32 Min, qu
                                                 const QString& AText, bool& AContinue)>;
 using TNotifyEvent = std::function<void(QObject* Sender)>;
 
-// Whether an export's file was saved and, when not, why.
+// Whether an export's file was saved and, when not, why; and how many texts were cut to what a cell holds,
+// the first in which cell ("B2").
 struct TExportOutcome {
     bool saved = false;
     QString error;
     bool readFailed = false; // the error came from reading the data set, not from the file
+    quint64 cutTexts = 0;
+    QString firstCutText;
 };
+
+// What the user is told once after a save that cut texts: empty when none was cut.
+QString cutTextsWarning(const TExportOutcome& outcome);
 
 // One grid column as the export sees it.
 struct TRecordColumn {
@@ -88,6 +93,11 @@ protected:
     virtual void CloseDocument() = 0;
     // Call from inside a catch block: records the error, then re-raises it or tells OnException.
     void HandleExportError();
+    // The document cut count texts to what a cell holds, the first in the cell named first.
+    void noteCutTexts(quint64 count, const QString& first) {
+        cutTexts_ = count;
+        firstCutText_ = first;
+    }
 
 private:
     QString caption_;
@@ -100,6 +110,8 @@ private:
     QString lastExceptionMessage_;
     bool lastErrorFromDatabase_ = false; // the last error recorded came from the data set
     int exportErrorCount_ = 0;
+    quint64 cutTexts_ = 0;
+    QString firstCutText_;
     int columnCount_ = 0;
     QList<TRecordColumn> recordColumns_;
 };

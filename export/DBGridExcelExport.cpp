@@ -77,6 +77,7 @@ bool TDBGridExcelExport::WriteDocument() {
             ++column;
         }
         writeRows(sheet, ok);
+        readCutTexts();
     } catch (...) {
         HandleExportError();
         ok = false;
@@ -157,6 +158,17 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
         throw;
     }
     restore();
+}
+
+void TDBGridExcelExport::readCutTexts() {
+    // Our spreadsheet cuts a text longer than a cell holds and counts it; one that does not count them
+    // has nothing to tell.
+    try {
+        const OleVariant book = excelApp_.get(u"ActiveWorkbook");
+        const quint64 count = book.get(u"cutTexts").value().toULongLong();
+        if (count > 0) noteCutTexts(count, book.get(u"firstCutText").value().toString());
+    } catch (...) {
+    }
 }
 
 void TDBGridExcelExport::SaveDocument() {

@@ -36,6 +36,7 @@ protected:
 
 private:
     void writeRows(const automation::OleVariant& sheet, bool& ok);
+    void readCutTexts();
 
     TOleServerClose close_ = scNewInstance;
     bool visible_ = false;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStyle>
 #include <limits>
 
@@ -29,6 +30,14 @@ TDBGrid::TDBGrid(QWidget* parent)
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // Values read later may be longer than the first ones: the rows coming into view widen their columns.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TDBGrid::widenForVisibleRows);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TDBGrid::widenForVisibleRows);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &TDBGrid::widenForVisibleRows);
+    // A width the user set by hand stays as the user left it.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        if (!sizing_ && column < int(userSized_.size())) userSized_[size_t(column)] = true;
+    });
 }
 
 TDBGrid::~TDBGrid() {
@@ -75,14 +84,50 @@ bool isDeclaredText(TFieldType type) {
 }
 } // namespace
 
+TDBGrid::Measures TDBGrid::measures() const {
+    Measures m;
+    const QFontMetrics cells = fontMetrics();
+    // Declared texts are measured in average letters; dates and numbers in digits, which are wider.
+    m.letter = std::max(1, cells.averageCharWidth());
+    m.digit = std::max(m.letter, cells.horizontalAdvance(QLatin1Char('0')));
+    m.widest = std::max(m.digit, cells.maxWidth());
+    m.padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2 * m.digit / 3 + 4;
+    m.cap = MaxColumnChars * m.letter;
+    return m;
+}
+
+void TDBGrid::widenForVisibleRows() {
+    if (!dataSet_ || !dataSet_->Active() || dataSet_->ControlsDisabled() || model_->rowCount() == 0) return;
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0) last = model_->rowCount() - 1;
+    const Measures m = measures();
+    const QFontMetrics cells = fontMetrics();
+    sizing_ = true;
+    const auto done = qScopeGuard([this] { sizing_ = false; });
+    for (int i = 0; i < columns_->Count() && i < int(userSized_.size()); ++i) {
+        const TField* field = columns_->Items(i)->Field();
+        if (!field || userSized_[size_t(i)] || isColumnHidden(i)) continue;
+        int room = columnWidth(i) - m.padding;
+        if (room >= m.cap) continue;
+        for (int row = first; row <= last && room < m.cap; ++row) {
+            const QString text = dataSet_->displayTextAt(row, field);
+            // Most texts are short enough to fit however wide their letters: those are not measured.
+            if (qsizetype(room / m.widest) >= text.size()) continue;
+            room = std::max(room, std::min(cells.horizontalAdvance(text), m.cap));
+        }
+        if (room + m.padding > columnWidth(i)) setColumnWidth(i, room + m.padding);
+    }
+}
+
 void TDBGrid::fitColumns() {
     const QFontMetrics cells = fontMetrics();
     const QFontMetrics titles(horizontalHeader()->font());
-    // Declared texts are measured in average letters; dates and numbers in digits, which are wider.
-    const int letter = std::max(1, cells.averageCharWidth());
-    const int digit = std::max(letter, cells.horizontalAdvance(QLatin1Char('0')));
-    const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2 * digit / 3 + 4;
-    const int cap = MaxColumnChars * letter;
+    const Measures ms = measures();
+    const int letter = ms.letter, digit = ms.digit, padding = ms.padding, cap = ms.cap;
+    sizing_ = true;
+    const auto done = qScopeGuard([this] { sizing_ = false; });
+    userSized_.assign(size_t(columns_->Count()), false);
     for (int i = 0; i < columns_->Count(); ++i) {
         const TColumn* column = columns_->Items(i);
         const TField* field = column->Field();

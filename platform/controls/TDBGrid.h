@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QTableView>
+#include <vector>
 
 namespace quelvar::controls {
 
@@ -42,6 +43,12 @@ private:
     void bindDataSet(data::TDataSet* dataSet);
     void rebuild();
     void fitColumns();
+    void widenForVisibleRows();
+    // Font measures the column widths are made of, in pixels.
+    struct Measures {
+        int letter = 1, digit = 1, widest = 1, padding = 0, cap = 0;
+    };
+    Measures measures() const;
     void followCurrentRow();
     void controlsEnabledChanged(bool enabled);
     qint64 visibleRowCapacity() const;
@@ -50,6 +57,9 @@ private:
     data::TDBGridColumns* columns_;
     TDBGridModel* model_;
     bool following_ = false;
+    // Set while the grid itself sizes columns; per column, whether the user has sized it by hand.
+    bool sizing_ = false;
+    std::vector<bool> userSized_;
 
 public:
     // No column grows wider than this many characters, however long its declared text.

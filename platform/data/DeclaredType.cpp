@@ -35,19 +35,32 @@ TFieldType fieldTypeFromDeclaration(QByteArrayView declared) {
     return ftString;
 }
 
-int sizeFromDeclaration(QByteArrayView declared) {
-    const qsizetype open = declared.indexOf('(');
-    if (open < 0) return 0;
-    int size = 0;
-    for (qsizetype i = open + 1; i < declared.size(); ++i) {
+namespace {
+// The number that starts after position from (spaces before it skipped); 0 when none.
+int numberAfter(QByteArrayView declared, qsizetype from) {
+    int number = 0;
+    for (qsizetype i = from; i < declared.size(); ++i) {
         const char c = declared[i];
-        if (c == ' ' && size == 0) continue;
+        if (c == ' ' && number == 0) continue;
         if (c < '0' || c > '9') break;
         // Beyond any width a grid could show; keeps a silly declaration from overflowing.
-        if (size > 1'000'000) return size;
-        size = size * 10 + (c - '0');
+        if (number > 1'000'000) return number;
+        number = number * 10 + (c - '0');
     }
-    return size;
+    return number;
+}
+} // namespace
+
+int sizeFromDeclaration(QByteArrayView declared) {
+    const qsizetype open = declared.indexOf('(');
+    return open < 0 ? 0 : numberAfter(declared, open + 1);
+}
+
+int scaleFromDeclaration(QByteArrayView declared) {
+    if (fieldTypeFromDeclaration(declared) != ftBCD) return 0;
+    const qsizetype open = declared.indexOf('(');
+    const qsizetype comma = declared.indexOf(',');
+    return open < 0 || comma < open ? 0 : numberAfter(declared, comma + 1);
 }
 
 } // namespace quelvar::data

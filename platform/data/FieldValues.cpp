@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace quelvar::data {
@@ -130,8 +132,20 @@ QVariant fieldValue(const Cell& cell, TFieldType type) {
     return QVariant();
 }
 
-QString displayTextOf(const QVariant& value) {
+QString displayTextOf(const QVariant& value, int scale) {
     if (value.isNull()) return QString();
+    if (scale > 0) {
+        // A decimal of a declared scale: 27.8 read as a double is shown as the column holds it, 27,80.
+        if (value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()))
+            return QString::number(value.toDouble(), 'f', std::min(scale, MaxShownScale))
+                .replace(QLatin1Char('.'), QLatin1Char(','));
+        // Too many digits for a double: the text the server sent, already with its scale.
+        if (value.typeId() == QMetaType::QString) {
+            bool number = false;
+            value.toString().toDouble(&number);
+            if (number) return value.toString().replace(QLatin1Char('.'), QLatin1Char(','));
+        }
+    }
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");

@@ -16,7 +16,11 @@ QVariant nullFieldValue(TFieldType type);
 // comes back as stored, so a column of mixed types in SQLite keeps every value.
 QVariant fieldValue(const Cell& cell, TFieldType type);
 
-// The text the grid shows for a value: empty for null, dates as dd/MM/yyyy, decimals with a comma.
-QString displayTextOf(const QVariant& value);
+// The text the grid shows for a value: empty for null, dates as dd/MM/yyyy, decimals with a comma. A
+// number of a scaled decimal shows scale digits after the comma ("27,80"), as the column declares.
+QString displayTextOf(const QVariant& value, int scale = 0);
+
+// More digits after the comma than a double holds would show noise, not the value.
+constexpr int MaxShownScale = 15;
 
 } // namespace quelvar::data

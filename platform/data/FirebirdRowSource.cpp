@@ -416,7 +416,7 @@ FirebirdRowSource::FirebirdRowSource(std::unique_ptr<Cursor> cursor) : cursor_(s
         int size = 0;
         cursor_->columns.push_back(columnOf(var, type, size));
         const QByteArray name(var.aliasname, var.aliasname_length);
-        columns_.append({QString::fromUtf8(name), type, size});
+        columns_.append({QString::fromUtf8(name), type, size, cursor_->columns.back().scale});
     }
 }
 

@@ -83,7 +83,8 @@ MySqlRowSource::MySqlRowSource(MYSQL* conn, MYSQL_RES* result) : conn_(conn), re
         const MYSQL_FIELD& f = fields[i];
         const TFieldType type = fieldType(f);
         const bool decimal = type == ftBCD;
-        columns_.append({QString::fromUtf8(f.name, f.name_length), type, decimal ? int(f.length) : 0});
+        columns_.append({QString::fromUtf8(f.name, f.name_length), type, decimal ? int(f.length) : 0,
+                         decimal ? int(f.decimals) : 0});
         Kind kind = Kind::Text;
         if (f.type == MYSQL_TYPE_BIT)
             kind = Kind::Bits;

@@ -105,7 +105,11 @@ void PgRowSource::describe(const PGresult* result) {
     types_.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         const unsigned type = PQftype(result, i);
-        columns_.append({QString::fromUtf8(PQfname(result, i)), pgFieldType(type)});
+        const TFieldType fieldType = pgFieldType(type);
+        int size = 0;
+        int scale = 0;
+        pgDeclaredSize(type, PQfmod(result, i), size, scale);
+        columns_.append({QString::fromUtf8(PQfname(result, i)), fieldType, size, scale});
         kinds_.push_back(pgValueKind(type));
         types_.push_back(type);
     }

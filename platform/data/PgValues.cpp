@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -258,6 +259,28 @@ PgValueKind pgValueKind(unsigned typeOid) {
     default:
         // Dates and times are ISO text already; the field reads them, or keeps the text when it is not one.
         return PgValueKind::Text;
+    }
+}
+
+void pgDeclaredSize(unsigned typeOid, int typeModifier, int& size, int& scale) {
+    size = 0;
+    scale = 0;
+    // The modifier carries the header length of a varlena, 4, on top; -1 means nothing declared.
+    constexpr int Header = 4;
+    if (typeModifier < Header) return;
+    const int declared = typeModifier - Header;
+    switch (typeOid) {
+    case BpcharOid:
+    case VarcharOid:
+        size = declared;
+        break;
+    case NumericOid:
+        size = (declared >> 16) & 0xffff;
+        // Eleven bits, signed since PostgreSQL 15: a negative scale rounds to tens and shows no decimals.
+        scale = std::max(0, ((declared & 0x7ff) ^ 0x400) - 0x400);
+        break;
+    default:
+        break;
     }
 }
 

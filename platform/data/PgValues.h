@@ -17,6 +17,9 @@ PgValueKind pgValueKind(unsigned typeOid);
 bool pgReadsBinary(unsigned typeOid);
 void putPgBinary(RowStore& store, unsigned typeOid, const char* data, qsizetype size);
 TFieldType pgFieldType(unsigned typeOid);
+// The declared length of a varchar(n) or char(n), and the precision and scale of a numeric(p,s), from the
+// column's type modifier; both stay 0 when nothing is declared.
+void pgDeclaredSize(unsigned typeOid, int typeModifier, int& size, int& scale);
 void putPgValue(RowStore& store, PgValueKind kind, const char* text, qsizetype size);
 
 } // namespace quelvar::data

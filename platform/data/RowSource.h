@@ -13,6 +13,8 @@ struct ColumnInfo {
     TFieldType type = ftUnknown;
     // The declared length of a text column, or the precision of a decimal one; 0 when none is declared.
     int size = 0;
+    // The digits after the decimal point of a scaled decimal (NUMERIC(10,2): 2); 0 when none is declared.
+    int scale = 0;
 };
 
 // The open result of a statement, read one row at a time so that opening a large result reads only what is

@@ -251,11 +251,14 @@ SqlQueryRowSource::SqlQueryRowSource(QSqlQuery query) : query_(std::move(query))
         column.reading = readingOf(driver, field, column.scale);
         TFieldType type = fieldTypeFromMetaType(field.metaType());
         int size = 0;
+        int scale = 0;
         switch (column.reading) {
         case Reading::ScaledInteger:
         case Reading::ExactDecimal:
             type = ftBCD;
             size = field.length();
+            // The drivers give a decimal's digits after the point as its precision.
+            scale = std::max(0, field.precision());
             break;
         case Reading::TextBlob:
             type = ftMemo;
@@ -278,7 +281,7 @@ SqlQueryRowSource::SqlQueryRowSource(QSqlQuery query) : query_(std::move(query))
         default:
             break;
         }
-        columns_.append({field.name(), type, size});
+        columns_.append({field.name(), type, size, scale});
         readings_.push_back(column);
     }
 }

@@ -72,7 +72,8 @@ SqliteRowSource::SqliteRowSource(sqlite3* db, sqlite3_stmt* statement) : db_(db)
         const char* declared = sqlite3_column_decltype(statement_, i);
         const QByteArrayView declaration = declared ? QByteArrayView(declared) : QByteArrayView();
         columns_.append({QString::fromUtf8(sqlite3_column_name(statement_, i)),
-                         fieldTypeFromDeclaration(declaration), sizeFromDeclaration(declaration)});
+                         fieldTypeFromDeclaration(declaration), sizeFromDeclaration(declaration),
+                         scaleFromDeclaration(declaration)});
     }
 }
 

@@ -48,7 +48,8 @@ void TDataSet::Open() {
     // The source is gone when the result was empty: the types came from the statement before that.
     const QList<ColumnInfo>& described = columns.isEmpty() ? lastColumns_ : columns;
     for (int i = 0; i < described.size(); ++i)
-        fields_.append(new TField(this, i, described[i].name, described[i].type, described[i].size));
+        fields_.append(
+            new TField(this, i, described[i].name, described[i].type, described[i].size, described[i].scale));
     active_ = true;
     ++result_;
     moveTo(store_.rowCount() ? 0 : -1, true, store_.rowCount() == 0);

@@ -21,7 +21,8 @@ using TFieldGetTextEvent = std::function<void(TField* Sender, QString& Text, boo
 class TField : public QObject {
     Q_OBJECT
 public:
-    TField(TDataSet* dataSet, int index, const QString& fieldName, TFieldType dataType, int size = 0);
+    TField(TDataSet* dataSet, int index, const QString& fieldName, TFieldType dataType, int size = 0,
+           int scale = 0);
 
     TDataSet* DataSet() const { return dataSet_; }
     QString FieldName() const { return fieldName_; }
@@ -29,16 +30,20 @@ public:
     int Index() const { return index_; }
     // The declared length of a text field, or the precision of a decimal one; 0 when not declared.
     int Size() const { return size_; }
-    // How many characters the field's values take when shown, from its type and size; 0 when only the
-    // values themselves can tell (undeclared text, plain numbers).
+    // The digits after the decimal point of a scaled decimal, which the grid always shows; 0 when none.
+    int scale() const { return scale_; }
+    // How many characters the field's values take when shown, from its type and size: numbers of no
+    // declared size get room for their type's usual values (UsualDigits digits); 0 when only the values
+    // themselves can tell (undeclared text).
     int DisplayWidth() const;
+    static constexpr int UsualDigits = 15;
 
     // The value at the current row. A null is a null QVariant of the field's type (isNull() true,
     // isValid() true), an invalid QVariant only for ftUnknown; no row at all reads as null too.
     QVariant Value() const;
     bool IsNull() const;
     // The value as text, without the display-text hook: empty for null, dates dd/MM/yyyy, decimals with a
-    // comma; binary values as their bytes.
+    // comma and, when scaled, with all their scale's digits ("27,80"); binary values as their bytes.
     QString AsString() const;
     // What the grid shows: the hook's text when a hook is set, else the value's text ("(BLOB)" for binary).
     QString DisplayText() const;
@@ -56,6 +61,7 @@ private:
     QString fieldName_;
     TFieldType dataType_;
     int size_;
+    int scale_;
     TFieldGetTextEvent onGetText_;
 };
 

@@ -25,9 +25,9 @@ TLoginDialog::TLoginDialog(const QString& databaseName, const QString& userName,
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Database:"), databaseName_);
-    form->addRow(QStringLiteral("User Name:"), userName_);
-    form->addRow(QStringLiteral("Password:"), password_);
+    form->addRow(QStringLiteral("Banco de dados:"), databaseName_);
+    form->addRow(QStringLiteral("Usuário:"), userName_);
+    form->addRow(QStringLiteral("Senha:"), password_);
     form->addRow(buttons);
     (userName.isEmpty() ? userName_ : password_)->setFocus();
 }

@@ -22,6 +22,16 @@ QStringList TSaveDialog::nameFilters(const QString& filter) {
     return result;
 }
 
+QString TSaveDialog::filterExtension(const QString& nameFilter) {
+    // "Pasta de trabalho do Excel (*.xlsx)": the first pattern's extension, when it names one.
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    const QString patterns = open < 0 ? nameFilter : nameFilter.mid(open + 1).chopped(1);
+    const QString first = patterns.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    const QString extension = first.startsWith(QLatin1String("*.")) ? first.mid(2) : QString();
+    if (extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?'))) return QString();
+    return extension;
+}
+
 bool TSaveDialog::Execute() {
     QFileDialog dialog(QApplication::activeWindow(), title_);
     dialog.setObjectName(QStringLiteral("SaveDialog"));
@@ -35,6 +45,11 @@ bool TSaveDialog::Execute() {
     QString suffix = defaultExt_;
     if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
+    // A name typed without an extension takes the one of the type chosen, once the user picks another.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
+        const QString extension = filterExtension(chosen);
+        if (!extension.isEmpty()) dialog.setDefaultSuffix(extension);
+    });
     if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
     if (execModal(dialog) != QDialog::Accepted) return false;
     const QStringList files = dialog.selectedFiles();

@@ -16,7 +16,8 @@ public:
     // Pairs of description and pattern separated by '|', as in "Arquivos Excel (*.xls)|*.xls".
     QString Filter() const { return filter_; }
     void SetFilter(const QString& filter) { filter_ = filter; }
-    // Given to a name typed without an extension.
+    // Given to a name typed without an extension while the first type is chosen; another type chosen gives
+    // its own extension.
     QString DefaultExt() const { return defaultExt_; }
     void SetDefaultExt(const QString& ext) { defaultExt_ = ext; }
     QString FileName() const { return fileName_; }
@@ -29,6 +30,9 @@ public:
 
     // The Qt name filters of a filter text.
     static QStringList nameFilters(const QString& filter);
+    // The extension a name filter's first pattern gives ("Planilhas (*.xlsx)": "xlsx"); empty for "*" or
+    // "*.*".
+    static QString filterExtension(const QString& nameFilter);
 
 private:
     QString title_;

@@ -174,14 +174,13 @@ bool OutputFile::plan(QString* error) {
     }
     const QString inUse = fileInUseAt(target_);
     if (!inUse.isEmpty()) {
-        *error =
-            QStringLiteral("it is %1, in use by the open connection").arg(QDir::toNativeSeparators(inUse));
+        *error = QStringLiteral("é %1, em uso pela conexão aberta").arg(QDir::toNativeSeparators(inUse));
         return false;
     }
     struct stat st {};
     if (::stat(name.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
-            *error = QStringLiteral("it is a folder");
+            *error = QStringLiteral("é uma pasta");
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
@@ -226,19 +225,19 @@ bool OutputFile::plan(QString* error) {
     // The link may lead to a file of the connection that does not exist yet (a journal).
     const QString finalInUse = fileInUseAt(decodeFileName(final_));
     if (!finalInUse.isEmpty()) {
-        *error = QStringLiteral("it is %1, in use by the open connection")
+        *error = QStringLiteral("é %1, em uso pela conexão aberta")
                      .arg(QDir::toNativeSeparators(finalInUse));
         return false;
     }
     const QByteArray folder = folderOf(final_);
     struct stat folderStat {};
     if (::stat(folder.constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) {
-        *error = QStringLiteral("the folder %1 does not exist")
-                     .arg(QDir::toNativeSeparators(decodeFileName(folder)));
+        *error =
+            QStringLiteral("a pasta %1 não existe").arg(QDir::toNativeSeparators(decodeFileName(folder)));
         return false;
     }
     if (::access(final_.constData(), F_OK) == 0 && ::access(final_.constData(), W_OK) != 0) {
-        *error = errno == EACCES ? QStringLiteral("the file is read-only") : systemError(errno);
+        *error = errno == EACCES ? QStringLiteral("o arquivo é somente leitura") : systemError(errno);
         return false;
     }
     return true;

@@ -14,7 +14,8 @@ namespace quelvar::spreadsheet {
 namespace {
 
 [[noreturn]] void fail(const QString& fileName, const QString& why) {
-    throw EOleError(QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
+    throw EOleError(
+        QStringLiteral("Não foi possível salvar \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
 }
 
 using Writer = bool (*)(const WorkbookData&, QIODevice&, QString*);
@@ -29,7 +30,8 @@ void save(const WorkbookData& book, const QString& path, OutputFile::Access acce
 } // namespace
 
 void saveWorkbookAs(const WorkbookData& book, const QString& fileName) {
-    if (fileName.trimmed().isEmpty()) throw EOleError(QStringLiteral("Cannot save: the file name is empty"));
+    if (fileName.trimmed().isEmpty())
+        throw EOleError(QStringLiteral("Não foi possível salvar: falta o nome do arquivo"));
     if (fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         save(book, fileName, OutputFile::Access::Sequential, writeXlsxWorkbook);
     else

@@ -38,7 +38,9 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
     }
     if (kind == DispatchKind::Put) {
         if (sameName(member, "ActiveSheet"_L1) || sameName(member, "SaveAs"_L1) ||
-            sameName(member, "Close"_L1) || sameName(member, "Name"_L1) || sameName(member, "Worksheets"_L1))
+            sameName(member, "Close"_L1) || sameName(member, "Name"_L1) ||
+            sameName(member, "Worksheets"_L1) || sameName(member, "cutTexts"_L1) ||
+            sameName(member, "firstCutText"_L1))
             ole::throwNotWritable(*this, member);
         ole::throwUnknownMember(*this, member);
     }
@@ -50,12 +52,20 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
         ole::requireArgs(*this, member, args, 1);
         const int i = ole::intValue(*this, member, args.front());
         if (i < 1 || i > int(sheets_.size()))
-            throw EOleError(QStringLiteral("Workbook.Worksheets: there is no sheet %1").arg(i));
+            throw EOleError(QStringLiteral("A pasta de trabalho não tem a planilha %1").arg(i));
         return OleVariant(sheets_[i - 1]);
     }
     if (sameName(member, "Name"_L1)) {
         ole::requireArgs(*this, member, args, 0);
         return name_;
+    }
+    if (sameName(member, "cutTexts"_L1)) {
+        ole::requireArgs(*this, member, args, 0);
+        return qulonglong(state_->cutTexts);
+    }
+    if (sameName(member, "firstCutText"_L1)) {
+        ole::requireArgs(*this, member, args, 0);
+        return state_->firstCutText;
     }
     if (sameName(member, "SaveAs"_L1)) {
         ole::requireArgs(*this, member, args, 1);

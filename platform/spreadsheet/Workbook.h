@@ -9,7 +9,8 @@ namespace quelvar::spreadsheet {
 
 class SpreadsheetApplication;
 
-// A workbook: ActiveSheet, Worksheets(index), SaveAs(file), Saved, Close, Name.
+// A workbook: ActiveSheet, Worksheets(index), SaveAs(file), Saved, Close, Name; and, read-only, cutTexts
+// (how many texts were cut to what a cell holds) and firstCutText (the first such cell's name, "B2").
 class WorkbookObject : public automation::IDispatchObject, public automation::EnableDispatchRef<WorkbookObject> {
 public:
     WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplication> app, QString name);

@@ -11,6 +11,9 @@ struct WorkbookState {
     WorkbookData data;
     bool saved = true;
     bool closed = false;
+    // Texts longer than a cell holds, cut to fit as they were put, and the name of the first such cell.
+    quint64 cutTexts = 0;
+    QString firstCutText;
 };
 
 using WorkbookStatePtr = std::shared_ptr<WorkbookState>;

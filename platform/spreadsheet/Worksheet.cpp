@@ -30,7 +30,7 @@ OleVariant WorksheetObject::invoke(DispatchKind kind, QStringView member, Dispat
         static const QString forbidden = QStringLiteral(":\\/?*[]");
         if (name.isEmpty() || name.size() > 31 ||
             std::any_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); }))
-            throw EOleError(QStringLiteral("Worksheet.Name: \"%1\" is not a valid sheet name").arg(name));
+            throw EOleError(QStringLiteral("\"%1\" não é um nome válido de planilha").arg(name));
         sheet_->name = name;
         state_->saved = false;
         return {};
@@ -60,12 +60,11 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
     CellAddress at;
     if (!parseCellName(name, at)) [[unlikely]] {
         if (columnBeyondLast(name))
-            throw EOleError(QStringLiteral("Worksheet.Range: \"%1\" is beyond column XFD, the last of the "
-                                           "16,384 columns a sheet holds")
+            throw EOleError(QStringLiteral("A célula \"%1\" passa da coluna XFD, a última das 16.384 colunas "
+                                           "de uma planilha")
                                 .arg(name));
-        throw EOleError(QStringLiteral("Worksheet.Range: \"%1\" is not a cell name (A1 to XFD%2)")
-                            .arg(name)
-                            .arg(MaxRows));
+        throw EOleError(
+            QStringLiteral("\"%1\" não é o nome de uma célula (A1 a XFD%2)").arg(name).arg(MaxRows));
     }
     // The one fast path of a sheet filled cell by cell: once its caller has let go of the last Range, that
     // Range is pointed at the next cell instead of a new one made and freed for every cell. A Range anyone
@@ -76,7 +75,7 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
 }
 
 void RangeObject::badValue(const QString& why) const {
-    throw EOleError(QStringLiteral("Range(\"%1\").Value: %2").arg(cellName(at_), why));
+    throw EOleError(QStringLiteral("Célula %1: %2").arg(cellName(at_), why));
 }
 
 OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
@@ -90,8 +89,13 @@ OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchAr
         return c ? fromCell(*c, book.strings) : QVariant();
     }
     QString error;
-    if (!putCell(*sheet_, book.strings, at_, value, error)) [[unlikely]]
-        badValue(dispatchOf(value) ? QStringLiteral("an object reference cannot go in a cell") : error);
+    bool cut = false;
+    if (!putCell(*sheet_, book.strings, at_, value, error, &cut)) [[unlikely]]
+        badValue(dispatchOf(value) ? QStringLiteral("uma referência a objeto não cabe numa célula") : error);
+    if (cut) [[unlikely]] {
+        // One long text must not cost the whole file: it is cut, and whoever saves can tell the user.
+        if (state_->cutTexts++ == 0) state_->firstCutText = cellName(at_);
+    }
     state_->saved = false;
     return {};
 }

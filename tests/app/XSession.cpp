@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -153,6 +154,49 @@ bool XSession::screenshot(const QString& path) {
     grab.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
     return waitForEnd(grab, ToolTimeoutMs).isEmpty() && grab.exitStatus() == QProcess::NormalExit &&
            grab.exitCode() == 0;
+}
+
+QImage XSession::grab(qulonglong window) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("janela.png"));
+    QProcess grab;
+    grab.setProcessEnvironment(environment());
+    grab.start(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(window), path});
+    if (!grab.waitForFinished(ToolTimeoutMs) || grab.exitCode() != 0) {
+        error_ = QStringLiteral("import could not grab the window");
+        return QImage();
+    }
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+namespace {
+QString runTool(const QProcessEnvironment& env, const QString& program, const QStringList& arguments,
+                QString& error) {
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(ToolTimeoutMs)) {
+        tool.kill();
+        tool.waitForFinished();
+        error = QStringLiteral("%1 %2 did not finish").arg(program, arguments.join(u' '));
+        return QString();
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        error = QStringLiteral("%1 %2: %3")
+                    .arg(program, arguments.join(u' '), QString::fromLocal8Bit(tool.readAllStandardError()));
+        return QString();
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+} // namespace
+
+QString XSession::probe(const QStringList& arguments) {
+    return runTool(environment(), QStringLiteral(QUELVAR_BINARY_DIR "/tests/app/xprobe"), arguments, error_);
+}
+
+QString XSession::property(qulonglong window, const QString& name) {
+    return runTool(environment(), QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), QString::number(window), name}, error_);
 }
 
 bool XSession::waitFor(const std::function<bool()>& condition, int timeoutMs) {

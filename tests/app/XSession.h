@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -38,6 +39,14 @@ public:
 
     // A picture of the whole screen, to see what went wrong.
     bool screenshot(const QString& path);
+    // A window as it is drawn on the screen, in its own coordinates; null when it cannot be had.
+    QImage grab(qulonglong window);
+
+    // What another client of the display reads: the clipboard's text, or how wide a text is drawn in a font
+    // (xprobe); empty, with error() set, when it fails.
+    QString probe(const QStringList& arguments);
+    // A window's property as xprop prints it.
+    QString property(qulonglong window, const QString& name);
 
     // Polls until the condition holds or the timeout passes, keeping the event loop alive.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);

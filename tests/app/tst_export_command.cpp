@@ -1,4 +1,5 @@
 #include "tests/app/WindowFixture.h"
+#include "tests/support/EnglishWords.h"
 #include "tests/support/XlsFile.h"
 
 #include "export/DBGridExport.h"
@@ -55,8 +56,9 @@ ModalRecorder::Answer typeFileName(const QString& name, QString* offered = nullp
         auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!edit) return int(QDialog::Rejected);
         if (offered)
-            *offered = dialog.windowTitle() + "|" + dialog.nameFilters().join(";") + "|" + edit->text() +
-                       "|" + (dialog.testOption(QFileDialog::DontConfirmOverwrite) ? "no question" : "asks");
+            *offered = dialog.windowTitle() + "|" + dialog.nameFilters().join(";") + "|" +
+                       dialog.selectedNameFilter() + "|" + edit->text() + "|" +
+                       (dialog.testOption(QFileDialog::DontConfirmOverwrite) ? "no question" : "asks");
         // Typed whole: key by key, the dialog's completer would wander into the folders named on the way.
         edit->setText(name);
         static_cast<QDialog&>(dialog).accept(); // the dialog's own Save handling
@@ -103,9 +105,10 @@ private slots:
         w.modals.thenAnswer(typeFileName(target, &offered));
         QTest::mouseClick(w.form->btn1, Qt::LeftButton);
         QCOMPARE(w.modals.boxes().size(), 1); // the dialog only: no message
-        QCOMPARE(offered,
-                 QStringLiteral("Escolha o Nome Para Salvar o Arquivo Exportado|Arquivos Excel (*.xls)|"
-                                "Arquivo|no question"));
+        QCOMPARE(
+            offered,
+            QStringLiteral("Escolha o Nome Para Salvar o Arquivo Exportado|Arquivos Excel (*.xls);"
+                           "Pasta de trabalho do Excel (*.xlsx)|Arquivos Excel (*.xls)|Arquivo|no question"));
         QCOMPARE(progress.shown, 1);
         QCOMPARE(progress.caption, QStringLiteral("Aguarde Por Favor..."));
         QCOMPARE(progress.label, QStringLiteral("Exportando..."));
@@ -143,6 +146,85 @@ private slots:
                      .value("B9")
                      .toString(),
                  QStringLiteral("João Pessoa"));
+    }
+
+    void longTextsAreCutAndToldOnce_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow(".xls") << "longos.xls";
+        QTest::newRow(".xlsx") << "longos.xlsx";
+    }
+    // A text longer than a cell holds does not cost the file: it is cut to fit, and one warning after the
+    // save says how many were cut and where the first is.
+    void longTextsAreCutAndToldOnce() {
+        QFETCH(QString, name);
+        Window w;
+        w.connectTo(QStringLiteral("DEMO"));
+        w.run(QStringLiteral("SELECT id, CASE WHEN id > 2 THEN hex(zeroblob(20000)) ELSE nome END AS texto\n"
+                             "FROM cidades ORDER BY id"),
+              Qt::Key_F2);
+        QCOMPARE(w.gridRows(), 8);
+        const QString target = w.aliases.path(name);
+        w.modals.thenAnswer(typeFileName(target));
+        QTest::mouseClick(w.form->btn1, Qt::LeftButton);
+        QCOMPARE(w.modals.boxes().size(), 2);
+        const auto box = w.modals.boxes().last();
+        QCOMPARE(box.caption, QStringLiteral("Aviso"));
+        QCOMPARE(box.text,
+                 QStringLiteral("6 textos maiores que os 32.767 caracteres que cabem numa célula foram "
+                                "cortados; o primeiro, na célula B4."));
+        // FreeXL refuses any text past about 16,400 bytes, as long as a cell holds: the other readers check.
+        QFile json(w.aliases.path(QStringLiteral("expect.json")));
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        const QByteArray cut(32767, '0');
+        json.write(R"({"Plan1": {"B3": ")" + w.cell(1, 1).toUtf8() + R"(", "B4": ")" + cut + R"(", "B9": ")" +
+                   cut + R"(", "B10": null}})");
+        json.close();
+        QString output;
+        QVERIFY2(xlscheck(target, &output,
+                          {"--expect", json.fileName(), "--skip",
+                           target.endsWith(".xls") ? "freexl,libreoffice,gnumeric" : "libreoffice"}) == 0,
+                 qPrintable(output.right(3000)));
+    }
+
+    void saveDialogOffersBothTypes_data() {
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::newRow("Arquivos Excel, the default")
+            << 0 << "resultado.xls" << QByteArray("\xD0\xCF\x11\xE0");
+        QTest::newRow("Pasta de trabalho do Excel") << 1 << "resultado.xlsx" << QByteArray("PK\x03\x04");
+    }
+    // Both types are offered, .xls first and chosen; a name typed without an extension takes the chosen
+    // type's.
+    void saveDialogOffersBothTypes() {
+        QFETCH(int, downs);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, magic);
+        Window w;
+        w.connectTo(QStringLiteral("DEMO"));
+        w.run(QStringLiteral("SELECT * FROM cidades"), Qt::Key_F2);
+        const QString typed = w.aliases.path(QStringLiteral("resultado"));
+        QStringList types;
+        w.modals.thenAnswer([&](QDialog& d) {
+            auto& dialog = dynamic_cast<QFileDialog&>(d);
+            types = dialog.nameFilters();
+            types.prepend(dialog.selectedNameFilter());
+            // Picked the way a user picks it, from the list of types.
+            auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            if (!combo) return int(QDialog::Rejected);
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(combo, Qt::Key_Down);
+            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+            static_cast<QDialog&>(dialog).accept();
+            return dialog.result();
+        });
+        QTest::mouseClick(w.form->btn1, Qt::LeftButton);
+        QCOMPARE(types, (QStringList{QStringLiteral("Arquivos Excel (*.xls)"),
+                                     QStringLiteral("Arquivos Excel (*.xls)"),
+                                     QStringLiteral("Pasta de trabalho do Excel (*.xlsx)")}));
+        QCOMPARE(w.modals.boxes().size(), 1);
+        QCOMPARE(contents(w.aliases.path(written)).left(4), magic);
+        QVERIFY(!QFile::exists(typed));
     }
 
     void existingFileIsReplacedWithoutAQuestion() {
@@ -242,6 +324,7 @@ private slots:
                      box.text.size() > 40,
                  qPrintable(box.text));
         QCOMPARE(box.text.mid(39), w.form->Excel->LastExceptionMessage());
+        QVERIFY2(englishWordsIn(box.text).isEmpty(), qPrintable(box.text));
         if (oldFile)
             QCOMPARE(contents(target), QByteArray("arquivo antigo"));
         else
@@ -300,7 +383,7 @@ private slots:
         QCOMPARE(w.modals.boxes().size(), 2);
         const QString text = w.modals.boxes().last().text;
         QVERIFY2(text.startsWith(QStringLiteral("Não foi possível salvar os resultados: ")) &&
-                     text.endsWith(QStringLiteral(", in use by the open connection")),
+                     text.endsWith(QStringLiteral(", em uso pela conexão aberta")),
                  qPrintable(text));
         QCOMPARE(contents(w.aliases.path(QStringLiteral("demo.db"))), database);
         QCOMPARE(contents(w.aliases.aliasFile()), aliasFile);

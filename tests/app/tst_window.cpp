@@ -81,6 +81,21 @@ private slots:
         QCOMPARE(afterCombo, f.Button1);
     }
 
+    // However small the user makes it, the window keeps the top row of controls whole.
+    void shrinkingKeepsTheTopRowWhole() {
+        Window w;
+        TForm1& f = *w.form;
+        f.resize(120, 90);
+        QCoreApplication::processEvents();
+        for (QWidget* control : {static_cast<QWidget*>(f.AliasCombo), static_cast<QWidget*>(f.Button1),
+                                 static_cast<QWidget*>(f.btn1)}) {
+            const QRect inWindow(control->mapTo(&f, QPoint(0, 0)), control->size());
+            QVERIFY2(f.rect().contains(inWindow) && f.GroupBox1->rect().contains(control->geometry()),
+                     qPrintable(control->objectName()));
+        }
+        QVERIFY(f.width() >= f.btn1->geometry().right() + 8);
+    }
+
     void tabInEditorInsertsATab() {
         Window w;
         w.form->Memo1->setFocus();

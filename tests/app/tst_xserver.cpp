@@ -4,6 +4,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/XlsFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
@@ -22,6 +23,35 @@ QPoint focusPoint(const QString& control) {
 }
 const QPoint ConnectButton(292, 28);
 const QPoint SaveButton(408, 28);
+// The grid's first cell, under its titles.
+const QPoint FirstCell(60, 313);
+// The grid's cells are drawn in the result box's font.
+const QString CellFont = QStringLiteral("Verdana");
+
+// The current cell as the grid draws it: the box in the selection's colour, and how wide the light text in
+// it runs, in pixels (0 when no such box is on screen).
+struct DrawnCell {
+    QRect box;
+    int inkWidth = 0;
+};
+DrawnCell currentCell(const QImage& window) {
+    auto selection = [](QRgb p) { return qBlue(p) > 150 && qBlue(p) - qRed(p) > 80; };
+    auto ink = [](QRgb p) { return qRed(p) > 170 && qGreen(p) > 170 && qBlue(p) > 170; };
+    DrawnCell cell;
+    // Below the editor: the grid only.
+    for (int y = FirstCell.y() - 10; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x)
+            if (selection(window.pixel(x, y))) cell.box |= QRect(x, y, 1, 1);
+    int left = window.width(), right = -1;
+    for (int y = cell.box.top(); y <= cell.box.bottom(); ++y)
+        for (int x = cell.box.left(); x <= cell.box.right(); ++x)
+            if (ink(window.pixel(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    cell.inkWidth = right < left ? 0 : right - left + 1;
+    return cell;
+}
 
 const QString Insert = QStringLiteral("insert into cidades (nome, estado) values ('Teste', 'TS')");
 const QString Inserted = QStringLiteral("select count(*) from cidades where estado = 'TS'");
@@ -189,6 +219,101 @@ private slots:
         QVERIFY2(typeStatement(Insert), qPrintable(x->error()));
         QVERIFY(x->key(QStringLiteral("F3")));
         QVERIFY(XSession::waitFor([&] { return insertedRows() == 1; }, 10000));
+    }
+
+    // The current cell copied as a user copies it: what the grid shows, decimals with their scale's digits.
+    void scaledDecimalShowsItsScale() {
+        QVERIFY2(startConnected(), qPrintable(x->error()));
+        QVERIFY2(typeStatement(QStringLiteral("select preco from produtos where descricao like 'Castanha%'")),
+                 qPrintable(x->error()));
+        QVERIFY(x->key(QStringLiteral("F2")));
+        QVERIFY2(x->click(window, FirstCell.x(), FirstCell.y()), qPrintable(x->error()));
+        QVERIFY(x->key(QStringLiteral("ctrl+c")));
+        QString copied;
+        XSession::waitFor([&] { return (copied = x->probe({QStringLiteral("clipboard")})) == u"27,80"; },
+                          10000);
+        QCOMPARE(copied, QStringLiteral("27,80"));
+    }
+
+    // After Ctrl+End on 100,000 computed rows the last value is drawn whole, not cut short with an ellipsis.
+    void computedColumnShowsTheLastValueWhole() {
+        QVERIFY2(startConnected(), qPrintable(x->error()));
+        QVERIFY2(
+            typeStatement(QStringLiteral("with recursive c(n) as (select 1 union all select n + 1 from c "
+                                         "where n < 100000) select n * 1234567890 as valor from c")),
+            qPrintable(x->error()));
+        QVERIFY(x->key(QStringLiteral("F2")));
+        QVERIFY2(x->click(window, FirstCell.x(), FirstCell.y()), qPrintable(x->error()));
+        QVERIFY(x->key(QStringLiteral("ctrl+End")));
+        const QString last = QStringLiteral("123456789000000");
+        QVERIFY(x->key(QStringLiteral("ctrl+c")));
+        QString copied;
+        XSession::waitFor([&] { return (copied = x->probe({QStringLiteral("clipboard")})) == last; }, 20000);
+        QCOMPARE(copied, last);
+        const int whole = x->probe({QStringLiteral("advance"), CellFont, QStringLiteral("11"), last}).toInt();
+        QVERIFY2(whole > 50, qPrintable(x->error()));
+        DrawnCell cell;
+        XSession::waitFor([&] { return (cell = currentCell(x->grab(window))).inkWidth >= whole - 3; }, 5000);
+        QVERIFY2(cell.inkWidth >= whole - 3,
+                 qPrintable(QStringLiteral("the text runs %1 pixels in a cell of %2; whole it takes %3")
+                                .arg(cell.inkWidth)
+                                .arg(cell.box.width())
+                                .arg(whole)));
+    }
+
+    void saveDialogOffersBothTypes_data() {
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::newRow("Arquivos Excel (*.xls), the first")
+            << 0 << "Arquivo.xls" << QByteArray("\xD0\xCF\x11\xE0");
+        QTest::newRow("Pasta de trabalho do Excel (*.xlsx)")
+            << 1 << "Arquivo.xlsx" << QByteArray("PK\x03\x04");
+    }
+    // The type is picked from the dialog's list with the keyboard; the proposed name takes its extension.
+    void saveDialogOffersBothTypes() {
+        QFETCH(int, downs);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, magic);
+        QVERIFY2(startConnected(), qPrintable(x->error()));
+        QVERIFY2(typeStatement(Select), qPrintable(x->error()));
+        QVERIFY(x->key(QStringLiteral("F2")));
+        QVERIFY(x->click(window, SaveButton.x(), SaveButton.y()));
+        QVERIFY2(x->waitForWindow(SaveTitle), qPrintable(x->error()));
+        // From the name, Tab reaches the list of types.
+        QVERIFY(x->key(QStringLiteral("Tab")));
+        for (int i = 0; i < downs; ++i)
+            QVERIFY(x->key(QStringLiteral("Down")));
+        QVERIFY(x->key(QStringLiteral("Return")));
+        const QString path = files->path(written);
+        QVERIFY2(XSession::waitFor([&] { return QFileInfo::exists(path); }), qPrintable(path));
+        QFile file(path);
+        QVERIFY(XSession::waitFor([&] { return QFileInfo(path).size() > 4; }));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(4), magic);
+        const QString other =
+            files->path(written.endsWith(QLatin1Char('x')) ? QStringLiteral("Arquivo.xls")
+                                                           : QStringLiteral("Arquivo.xlsx"));
+        QVERIFY(!QFileInfo::exists(other));
+    }
+
+    // The window tells the window manager how small it may get: never so narrow that the top row is cut.
+    void windowKeepsTheTopRowWhole() {
+        QVERIFY2(x->startProgram(files->path(QString())), qPrintable(x->error()));
+        window = x->waitForWindow(MainTitle);
+        QVERIFY(window);
+        const QString hints = x->property(window, QStringLiteral("WM_NORMAL_HINTS"));
+        const QRegularExpressionMatch minimum =
+            QRegularExpression(QStringLiteral("minimum size: (\\d+) by (\\d+)")).match(hints);
+        QVERIFY2(minimum.hasMatch(), qPrintable(hints));
+        // "Salvar Resultados" ends at 473, and the box keeps the alias box's margin after it.
+        QVERIFY2(minimum.captured(1).toInt() >= 473 + 8, qPrintable(hints));
+        QVERIFY2(minimum.captured(2).toInt() >= 49, qPrintable(hints));
+        // The first size and place stay as designed.
+        QString geometry;
+        QVERIFY(x->xdotool({QStringLiteral("getwindowgeometry"), QString::number(window)}, &geometry));
+        QVERIFY2(geometry.contains(QStringLiteral("329,215")) && geometry.contains(QStringLiteral("870x640")),
+                 qPrintable(geometry));
     }
 
     // Saving without a new name keeps the proposed one and its extension.

@@ -148,7 +148,7 @@ private slots:
             << 3 << "Não foi possível salvar os resultados: ";
         QTest::newRow("257 columns do not fit an .xls sheet")
             << demo + QStringList{"--sql", select257Columns()} << QByteArray() << 3
-            << "Não foi possível salvar os resultados: Cannot save";
+            << "Não foi possível salvar os resultados: Não foi possível salvar";
     }
     void exitCodes() {
         QFETCH(QStringList, arguments);
@@ -224,6 +224,43 @@ private slots:
         QCOMPARE(xls.sheets[0].value(QStringLiteral("A1")).toString(), QStringLiteral("id"));
         QCOMPARE(xls.sheets[0].value(QStringLiteral("B1")).toString(), QStringLiteral("nome"));
         QCOMPARE(xls.sheets[0].size(), 2);
+    }
+
+    void longTextsAreCutAndToldOnce_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow(".xls") << "longos.xls" << false;
+        QTest::newRow(".xlsx") << "longos.xlsx" << false;
+        QTest::newRow("--quiet still tells") << "longos.xls" << true;
+    }
+    // A text longer than a cell holds is cut and the file saved: one line says so, and the status stays 0.
+    void longTextsAreCutAndToldOnce() {
+        QFETCH(QString, name);
+        QFETCH(bool, quiet);
+        const QString out = path(name);
+        QStringList arguments{
+            "--alias",
+            "DEMO",
+            "--output",
+            out,
+            "--sql",
+            "SELECT id, CASE id WHEN 2 THEN hex(zeroblob(20000)) ELSE nome END FROM cidades ORDER BY id"};
+        if (quiet) arguments << QStringLiteral("--quiet");
+        const CliRun run = runCli(arguments);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.errLines(), QStringList{QStringLiteral(
+                                     "quelvar-export: Um texto maior que os 32.767 caracteres que cabem numa "
+                                     "célula foi cortado, na célula B3.")});
+        // FreeXL refuses any text past about 16,400 bytes, as long as a cell holds: the other readers check.
+        QFile json(path(QStringLiteral("longos.json")));
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write(R"({"Plan1": {"B3": ")" + QByteArray(32767, '0') + R"("}})");
+        json.close();
+        QString output;
+        QVERIFY2(xlscheck(out, &output,
+                          {"--expect", json.fileName(), "--skip",
+                           out.endsWith(".xls") ? "freexl,libreoffice,gnumeric" : "libreoffice"}) == 0,
+                 qPrintable(output.right(3000)));
     }
 
     void sameBytesAsTheWindow_data() {

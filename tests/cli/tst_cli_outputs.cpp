@@ -126,10 +126,12 @@ private slots:
                                         << "{dir}/aliases.ini é o arquivo de aliases" << none << -1;
         QTest::newRow("a folder")
             << none << "{dir}" << 022 << 3
-            << "Não foi possível salvar os resultados: Cannot save \"{dir}\": it is a folder" << none << -1;
+            << "Não foi possível salvar os resultados: Não foi possível salvar \"{dir}\": é uma pasta" << none
+            << -1;
         QTest::newRow("name too long")
             << none << "{dir}/" + QString(300, QLatin1Char('r')) + ".xls" << 022 << 3
-            << "Não foi possível salvar os resultados: Cannot save \".*\": {ENAMETOOLONG}$" << none << -1;
+            << "Não foi possível salvar os resultados: Não foi possível salvar \".*\": {ENAMETOOLONG}$"
+            << none << -1;
     }
     void outputs() {
         QFETCH(QString, prepare);

@@ -22,7 +22,9 @@ const char* const Shop =
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000)"
     " INSERT INTO big SELECT x, 'linha ' || x FROM c;"
     "CREATE TABLE longa (texto VARCHAR(500), identificador_do_registro_no_sistema INTEGER);"
-    "INSERT INTO longa VALUES ('curto', 7);";
+    "INSERT INTO longa VALUES ('curto', 7);"
+    "CREATE TABLE conta (valor DECIMAL(10,2), taxa NUMERIC(6, 4), livre NUMERIC, real DOUBLE);"
+    "INSERT INTO conta VALUES (27.8, 0.5, 27.8, 27.8), (-1.5, 3, 3, 3), (12345678.9, 0, 0.25, 0.25);";
 
 // Counts the paintings of a widget.
 class PaintCounter : public QObject {
@@ -49,6 +51,11 @@ private slots:
     void rowPickedInGridMovesDataSet();
     void ctrlEndGoesToTheLastRow();
     void columnsShowWholeValues();
+    void scaledDecimalsShowTheirScale_data();
+    void scaledDecimalsShowTheirScale();
+    void computedColumnsHoldTheirTypesUsualValues_data();
+    void computedColumnsHoldTheirTypesUsualValues();
+    void columnsWidenForLongerValuesComingIntoView();
     void rowsThatFailToReadAreSentOnceTheViewIsDone();
 
 private:
@@ -149,9 +156,9 @@ void GridTest::cellText_data() {
     QTest::newRow("text") << 0 << "nome"
                           << "Café" << false;
     QTest::newRow("decimal") << 0 << "preco"
-                             << "12,5" << true;
+                             << "12,50" << true;
     QTest::newRow("decimal stored whole") << 2 << "preco"
-                                          << "3" << true;
+                                          << "3,00" << true;
     QTest::newRow("date") << 0 << "criado"
                           << "31/01/2024" << false;
     QTest::newRow("timestamp") << 2 << "alterado"
@@ -280,4 +287,95 @@ void GridTest::columnsShowWholeValues() {
              qPrintable(QString::number(grid_->columnWidth(0))));
     QVERIFY(titles.horizontalAdvance(QStringLiteral("identificador_do_registro_no_sistema")) <
             grid_->columnWidth(1));
+}
+
+void GridTest::scaledDecimalsShowTheirScale_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("DECIMAL(10,2)") << 0 << "valor"
+                                   << "27,80";
+    QTest::newRow("negative") << 1 << "valor"
+                              << "-1,50";
+    QTest::newRow("large") << 2 << "valor"
+                           << "12345678,90";
+    QTest::newRow("NUMERIC(6, 4)") << 0 << "taxa"
+                                   << "0,5000";
+    QTest::newRow("stored whole") << 1 << "taxa"
+                                  << "3,0000";
+    QTest::newRow("zero") << 2 << "taxa"
+                          << "0,0000";
+    QTest::newRow("NUMERIC with no scale") << 0 << "livre"
+                                           << "27,8";
+    QTest::newRow("NUMERIC with no scale, whole") << 1 << "livre"
+                                                  << "3";
+    QTest::newRow("DOUBLE") << 2 << "real"
+                            << "0,25";
+}
+
+// A decimal of a declared scale shows all of its digits, as the column holds it.
+void GridTest::scaledDecimalsShowTheirScale() {
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    db_->open(QStringLiteral("SELECT * FROM conta"));
+    const int c = db_->query.FieldByName(column)->Index();
+    QCOMPARE(grid_->model()->index(row, c).data().toString(), text);
+}
+
+void GridTest::computedColumnsHoldTheirTypesUsualValues_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("usual");
+    QTest::newRow("integer product") << "SELECT i * 3 AS n FROM big"
+                                     << "-999999999999999";
+    QTest::newRow("count") << "SELECT count(*) AS n FROM big"
+                           << "999999999999999";
+    QTest::newRow("division") << "SELECT i / 7.0 AS n FROM big"
+                              << "-9,99999999999999";
+    QTest::newRow("sum of decimals") << "SELECT sum(valor) AS n FROM conta"
+                                     << "-9,99999999999999";
+}
+
+// A column with no declared size has room for its type's usual values from the start, not only for the
+// first rows' values.
+void GridTest::computedColumnsHoldTheirTypesUsualValues() {
+    QFETCH(QString, sql);
+    QFETCH(QString, usual);
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    db_->open(sql);
+    const QFontMetrics cells = grid_->fontMetrics();
+    QVERIFY2(
+        cells.horizontalAdvance(usual) < grid_->columnWidth(0),
+        qPrintable(QStringLiteral("%1 < %2").arg(cells.horizontalAdvance(usual)).arg(grid_->columnWidth(0))));
+}
+
+// Values read later can be longer than any the first rows or the type foretold: once they come into view
+// their column widens, up to the cap; a column the user sized stays as it is.
+void GridTest::columnsWidenForLongerValuesComingIntoView() {
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    db_->open(QStringLiteral("SELECT CASE WHEN i < 49990 THEN i ELSE 'o registro de número ' || i END AS v,"
+                             " CASE WHEN i < 49990 THEN 'a' ELSE printf('%.60c', 'x') END AS t FROM big"));
+    const int before = grid_->columnWidth(0);
+    grid_->setFocus();
+    QTest::keyClick(grid_.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid_->currentIndex().row(), 49999);
+    const QFontMetrics cells = grid_->fontMetrics();
+    const QString last = grid_->model()->index(49999, 0).data().toString();
+    QCOMPARE(last, QStringLiteral("o registro de número 50000"));
+    QVERIFY2(
+        cells.horizontalAdvance(last) < grid_->columnWidth(0),
+        qPrintable(QStringLiteral("%1 < %2").arg(cells.horizontalAdvance(last)).arg(grid_->columnWidth(0))));
+    QVERIFY(grid_->columnWidth(0) > before);
+    // Sixty letters: the column stops at the cap.
+    const int charWidth = std::max(cells.averageCharWidth(), cells.horizontalAdvance(QLatin1Char('0')));
+    QVERIFY(grid_->columnWidth(1) > 20 * cells.averageCharWidth());
+    QVERIFY(grid_->columnWidth(1) < (TDBGrid::MaxColumnChars + 2) * charWidth);
+
+    grid_->horizontalHeader()->resizeSection(0, 20);
+    const int narrowed = grid_->columnWidth(0);
+    QTest::keyClick(grid_.get(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(grid_.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid_->columnWidth(0), narrowed);
 }

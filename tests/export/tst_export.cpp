@@ -352,6 +352,9 @@ private slots:
             "Range(A3).Value := 2",
             "ActiveSheet.Range(B3)",
             "Range(B3).Value := Pão",
+            // Whether texts had to be cut to fit their cells, for the warning after the save.
+            "Application.ActiveWorkbook",
+            "ActiveWorkbook.cutTexts",
             "Application.ActiveWorkbook",
             "ActiveWorkbook.SaveAs(/tmp/qualquer.xls)()",
             "Application.ActiveWorkbook",

@@ -128,6 +128,27 @@ private slots:
         }
     }
 
+    void scaledDecimalsShowTheirScale_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("numeric(9,2)") << "SELECT CAST(27.8 AS NUMERIC(9,2)) AS v FROM RDB$DATABASE"
+                                      << "27,80";
+        QTest::newRow("decimal(18,4)") << "SELECT CAST(1.5 AS DECIMAL(18,4)) AS v FROM RDB$DATABASE"
+                                       << "1,5000";
+        QTest::newRow("decimal(4,1), negative") << "SELECT CAST(-3 AS DECIMAL(4,1)) AS v FROM RDB$DATABASE"
+                                                << "-3,0";
+    }
+    // The grid shows a decimal with the digits its type declares.
+    void scaledDecimalsShowTheirScale() {
+        QFETCH(QString, sql);
+        QFETCH(QString, text);
+        Window w(serverAliases());
+        connect(w);
+        w.run(sql, Qt::Key_F2);
+        QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
+        QCOMPARE(w.cell(0, 0), text);
+    }
+
     void updatesReachTheServer() {
         Window w(serverAliases());
         connect(w);

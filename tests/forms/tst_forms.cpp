@@ -5,6 +5,7 @@
 #include "platform/forms/ModalHook.h"
 #include "platform/forms/QtTexts.h"
 #include "platform/forms/TSaveDialog.h"
+#include "tests/support/EnglishWords.h"
 
 #include <QAbstractButton>
 #include <QMenu>
@@ -115,6 +116,49 @@ private slots:
 
         setModalHook([](QDialog&) { return int(QDialog::Rejected); });
         QVERIFY(!loginDialog(QStringLiteral("@Conecta"), user, password));
+    }
+
+    // The login dialog keeps its caption; every text inside it is the user's language.
+    void loginDialogSpeaksPortuguese() {
+        QVERIFY(loadPortugueseQtTexts());
+        QString caption;
+        QStringList texts;
+        setModalHook([&](QDialog& d) {
+            caption = d.windowTitle();
+            for (const QAbstractButton* b : d.findChildren<QAbstractButton*>())
+                texts << b->text().remove(u'&');
+            for (const QLabel* l : d.findChildren<QLabel*>())
+                if (l->objectName() != QLatin1String("DatabaseName")) texts << l->text().remove(u'&');
+            return int(QDialog::Rejected);
+        });
+        QString user = QStringLiteral("joao"), password;
+        QVERIFY(!loginDialog(QStringLiteral("VENDAS"), user, password));
+        QCOMPARE(caption, QStringLiteral("Database Login"));
+        QVERIFY2(texts.contains(QStringLiteral("Usuário:")) && texts.contains(QStringLiteral("Senha:")),
+                 qPrintable(texts.join(u'|')));
+        for (const QString& text : texts)
+            QVERIFY2(englishWordsIn(text).isEmpty(), qPrintable(text));
+    }
+
+    void filterExtension_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("xls") << "Arquivos Excel (*.xls)"
+                             << "xls";
+        QTest::newRow("xlsx") << "Pasta de trabalho do Excel (*.xlsx)"
+                              << "xlsx";
+        QTest::newRow("first of several") << "Planilhas (*.xlsx *.xls)"
+                                          << "xlsx";
+        QTest::newRow("any file") << "Todos os arquivos (*)"
+                                  << "";
+        QTest::newRow("any extension") << "Todos os arquivos (*.*)"
+                                       << "";
+    }
+    // The extension a chosen type gives a name typed without one.
+    void filterExtension() {
+        QFETCH(QString, filter);
+        QFETCH(QString, extension);
+        QCOMPARE(TSaveDialog::filterExtension(filter), extension);
     }
 
     // Qt's own texts are Portuguese whatever the locale the program runs in.

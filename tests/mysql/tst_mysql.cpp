@@ -147,6 +147,33 @@ private slots:
         }
     }
 
+    void scaledDecimalsShowTheirScale_data() {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("text");
+        for (const char* alias : {"MARIADB", "MARIADB_ODBC"}) {
+            QTest::addRow("%s decimal(10,2)", alias) << alias << "SELECT CAST(27.8 AS DECIMAL(10,2)) AS v"
+                                                     << "27,80";
+            QTest::addRow("%s decimal(6,3), negative", alias)
+                << alias << "SELECT CAST(-0.5 AS DECIMAL(6,3)) AS v"
+                << "-0,500";
+            QTest::addRow("%s decimal(12,2), a column", alias)
+                << alias << "SELECT dinheiro AS v FROM tipos ORDER BY id LIMIT 1"
+                << "1234,56";
+        }
+    }
+    // The grid shows a decimal with the digits its type declares, natively and through ODBC alike.
+    void scaledDecimalsShowTheirScale() {
+        QFETCH(QString, alias);
+        QFETCH(QString, sql);
+        QFETCH(QString, text);
+        Window w(serverAliases());
+        connect(w, alias);
+        w.run(sql, Qt::Key_F2);
+        QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
+        QCOMPARE(w.cell(0, 0), text);
+    }
+
     void updatesReachTheServer_data() {
         QTest::addColumn<QString>("alias");
         QTest::newRow("MYSQL") << "MARIADB";

@@ -247,6 +247,33 @@ private slots:
         QCOMPARE(w.cell(0, 9), QStringLiteral("15/03/2024"));
     }
 
+    void scaledDecimalsShowTheirScale_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("numeric(10,2)") << "SELECT 27.8::numeric(10,2) AS v"
+                                       << "27,80";
+        QTest::newRow("numeric(12,3), a column") << "SELECT decimal AS v FROM tipos WHERE id = 1"
+                                                 << "1234,567";
+        QTest::newRow("numeric(6,4), whole") << "SELECT 3::numeric(6,4) AS v"
+                                             << "3,0000";
+        QTest::newRow("negative") << "SELECT (-0.5)::numeric(5,2) AS v"
+                                  << "-0,50";
+        QTest::newRow("past 15 digits") << "SELECT 123456789012345678.9::numeric(20,2) AS v"
+                                        << "123456789012345678,90";
+        QTest::newRow("no scale declared") << "SELECT 27.8::numeric AS v"
+                                           << "27,8";
+    }
+    // The grid shows a decimal with the digits its type declares.
+    void scaledDecimalsShowTheirScale() {
+        QFETCH(QString, sql);
+        QFETCH(QString, text);
+        Window w(serverAliases());
+        connect(w, password_);
+        w.run(sql, Qt::Key_F2);
+        QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
+        QCOMPARE(w.cell(0, 0), text);
+    }
+
     void castsRunAndUpdatesReachTheServer() {
         Window w(serverAliases());
         connect(w, password_);

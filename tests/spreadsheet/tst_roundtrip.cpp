@@ -1,8 +1,10 @@
+#include "tests/support/EnglishWords.h"
 #include "tests/support/SheetReader.h"
 
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/Registration.h"
 #include "platform/spreadsheet/xls/XlsWriter.h"
+#include "platform/spreadsheet/xlsx/XlsxWriter.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -22,12 +24,13 @@ namespace {
 // A device that accepts the first `limit` bytes and fails every write after them, as a full disk does.
 class FailDevice : public QBuffer {
 public:
-    explicit FailDevice(qint64 limit) : limit_(limit) {}
+    explicit FailDevice(qint64 limit, QString why = QStringLiteral("No space left on device"))
+        : limit_(limit), why_(std::move(why)) {}
 
 protected:
     qint64 writeData(const char* data, qint64 len) override {
         if (size() + len > limit_) {
-            setErrorString(QStringLiteral("No space left on device"));
+            setErrorString(why_);
             return -1;
         }
         return QBuffer::writeData(data, len);
@@ -35,6 +38,7 @@ protected:
 
 private:
     qint64 limit_;
+    QString why_;
 };
 
 struct Sheet {
@@ -221,22 +225,86 @@ private slots:
     }
 
     // A save that fails leaves the earlier file as it was and no temporary file behind.
+    // Every message a save or a cell can end with is in the user's language: each error path of the
+    // spreadsheet and its writers, read for English words.
+    void errorMessagesArePortuguese() {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(u"pasta.xls"_s);
+        QStringList messages;
+        auto caught = [&messages](const QString& path, const std::function<void()>& run) {
+            try {
+                run();
+                messages << path + u": nenhum erro"_s;
+            } catch (const EOleError& e) {
+                messages << path + u": "_s + e.message();
+            }
+        };
+        const QVariant none;
+        const struct {
+            const char* path;
+            QString file, cell;
+            QVariant value;
+        } saves[] = {
+            {"257 colunas em .xls", u"planilha.xls"_s, u"IW1"_s, 1},
+            {"pasta que falta, .xls", u"falta/planilha.xls"_s, u"A1"_s, 1},
+            {"pasta que falta, .xlsx", u"falta/planilha.xlsx"_s, u"A1"_s, 1},
+            {"uma pasta no lugar", u"pasta.xls"_s, u"A1"_s, 1},
+            {"sem nome", u" "_s, u"A1"_s, 1},
+            {"célula além de XFD", u"planilha.xlsx"_s, u"XFE1"_s, 1},
+            {"nome que não é de célula", u"planilha.xlsx"_s, u"1A"_s, 1},
+            {"valor sem forma de célula", u"planilha.xlsx"_s, u"A1"_s, QVariantList{1, 2}},
+        };
+        for (const auto& save : saves) {
+            Sheet s = newWorkbook();
+            caught(QString::fromUtf8(save.path), [&] {
+                put(s.sheet, save.cell, save.value);
+                s.book.call(u"SaveAs",
+                            {save.file.isEmpty() || save.file.startsWith(u' ') ? save.file
+                                                                               : dir.filePath(save.file)});
+            });
+            s.app.call(u"Quit");
+        }
+
+        // A device that stops taking bytes: the cause is the system's, in its words; the rest is ours.
+        WorkbookData book;
+        auto sheet = std::make_unique<SheetData>();
+        sheet->name = u"Plan1"_s;
+        for (std::uint32_t r = 0; r < 2000; ++r)
+            sheet->cells.set(r, Cell::makeNumber(r));
+        book.sheets.push_back(std::move(sheet));
+        for (const bool xlsx : {false, true}) {
+            FailDevice device(10, u"Não há espaço disponível no dispositivo"_s);
+            device.open(QIODevice::WriteOnly);
+            QString error;
+            const bool written =
+                xlsx ? writeXlsxWorkbook(book, device, &error) : writeXlsWorkbook(book, device, &error);
+            messages << (xlsx ? u"disco cheio, .xlsx: "_s : u"disco cheio, .xls: "_s) +
+                            (written ? u"nenhum erro"_s : error);
+        }
+
+        for (const QString& message : messages) {
+            QVERIFY2(!message.endsWith(u"nenhum erro"_s), qPrintable(message));
+            const QStringList english = englishWordsIn(message.section(u": "_s, 1));
+            QVERIFY2(english.isEmpty(), qPrintable(message + u" ["_s + english.join(u", "_s) + u"]"_s));
+        }
+    }
+
     void failedSaveKeepsOldFile_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("message");
         QTest::newRow("too many columns for .xls") << "old.xls"
                                                    << "IW1"
-                                                   << "beyond IV";
+                                                   << "depois de IV";
         QTest::newRow("missing folder, .xls") << "missing/old.xls"
                                               << "A1"
-                                              << "does not exist";
+                                              << "não existe";
         QTest::newRow("missing folder, .xlsx") << "missing/old.xlsx"
                                                << "A1"
-                                               << "does not exist";
+                                               << "não existe";
         QTest::newRow("a folder in the way") << "folder.xls"
                                              << "A1"
-                                             << "is a folder";
+                                             << "é uma pasta";
     }
     void failedSaveKeepsOldFile() {
         QFETCH(QString, name);

@@ -138,7 +138,7 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("message");
         QTest::newRow("list") << QVariant(QVariantList{1, 2}) << "QVariantList";
-        QTest::newRow("text too long") << QVariant(QString(MaxCellText + 1, u'x')) << "32768 characters";
+        QTest::newRow("text too long") << QVariant(QString(MaxCellText + 1, u'x')) << "32768 caracteres";
     }
     void valuesWithoutCellForm() {
         QFETCH(QVariant, value);
@@ -150,6 +150,42 @@ private slots:
         QVERIFY2(error.contains(message), qPrintable(error));
         // The longest allowed text still goes in.
         QVERIFY(toCell(QString(MaxCellText, u'x'), strings, cell, error));
+    }
+
+    // A text longer than a cell holds is cut to fit, on both ways into a cell, and never inside a character.
+    void longTextsAreCut_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("kept");
+        const QString limit(MaxCellText, u'x');
+        QTest::newRow("40,000 characters") << QVariant(QString(40000, u'x')) << true << limit;
+        QTest::newRow("one too many") << QVariant(limit + u'y') << true << limit;
+        QTest::newRow("exactly what a cell holds") << QVariant(limit) << false << limit;
+        const QString pairAtTheEdge = QString(MaxCellText - 1, u'x') + u"😀"_s + u"fim"_s;
+        QTest::newRow("a character of two units at the edge")
+            << QVariant(pairAtTheEdge) << true << QString(MaxCellText - 1, u'x');
+        const QByteArray bytes(20000, char(0xff));
+        QTest::newRow("bytes shown in hexadecimal")
+            << QVariant(bytes) << true << (u"0x"_s + QString(MaxCellText - 2, u'F'));
+    }
+    void longTextsAreCut() {
+        QFETCH(QVariant, value);
+        QFETCH(bool, cut);
+        QFETCH(QString, kept);
+        StringTable strings;
+        Cell cell;
+        QString error;
+        bool wasCut = false;
+        QVERIFY2(toCell(value, strings, cell, error, &wasCut), qPrintable(error));
+        QCOMPARE(wasCut, cut);
+        QCOMPARE(fromCell(cell, strings).toString(), kept);
+
+        // Filled in order, a text takes the sheet's own fast way in: it is cut there too.
+        SheetData sheet;
+        wasCut = false;
+        QVERIFY2(putCell(sheet, strings, CellAddress{0, 0}, value, error, &wasCut), qPrintable(error));
+        QCOMPARE(wasCut, cut);
+        QCOMPARE(fromCell(*sheet.cells.find(0, 0), strings).toString(), kept);
     }
 
     void repeatedTextsAreStoredOnce() {

@@ -222,7 +222,7 @@ private slots:
         StreamDevice device;
         QString error;
         QVERIFY(!writeXlsxWorkbook(book.data, device, &error));
-        QVERIFY2(error.contains(u"column XFE, beyond XFD"_s), qPrintable(error));
+        QVERIFY2(error.contains(u"coluna XFE, depois de XFD"_s), qPrintable(error));
         QCOMPARE(device.written.size(), 0); // refused before writing anything
     }
 

@@ -22,12 +22,18 @@ bool fitsFifteenDigits(quint64 magnitude) {
     return magnitude < 1000000000000000ULL;
 }
 
-bool textCell(QStringView text, StringTable& strings, Cell& cell, QString& error) {
-    if (text.size() > MaxCellText) {
-        error = QStringLiteral("A text of %1 characters is longer than the %2 a cell holds")
-                    .arg(text.size())
-                    .arg(MaxCellText);
-        return false;
+// A text longer than a cell holds is cut to what it holds, never split inside a character, and the caller is
+// told through cut; without cut such a text is refused, with a message.
+bool textCell(QStringView text, StringTable& strings, Cell& cell, QString& error, bool* cut = nullptr) {
+    if (text.size() > MaxCellText) [[unlikely]] {
+        if (!cut) {
+            error = QStringLiteral("Um texto de %1 caracteres passa dos %2 que uma célula comporta")
+                        .arg(text.size())
+                        .arg(MaxCellText);
+            return false;
+        }
+        *cut = true;
+        text = text.first(cutCellTextLength(text));
     }
     cell = text.isEmpty() ? Cell() : Cell::makeString(strings.add(text));
     return true;
@@ -66,6 +72,12 @@ double dayFraction(QTime t) {
 
 } // namespace
 
+qsizetype cutCellTextLength(QStringView text) {
+    if (text.size() <= MaxCellText) return text.size();
+    // A character outside the basic plane takes two units: keep both or neither.
+    return text[MaxCellText - 1].isHighSurrogate() ? MaxCellText - 1 : MaxCellText;
+}
+
 bool dateSerial(QDate date, double& serial) {
     const qint64 jd = date.toJulianDay();
     if (!date.isValid() || jd < FirstSerialDay || jd > LastSerialDay) return false;
@@ -77,7 +89,7 @@ QDate dateFromSerial(double serial) {
     return QDate::fromJulianDay(qint64(std::floor(serial)) + SerialBase);
 }
 
-bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& error) {
+bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& error, bool* cut) {
     cell = Cell();
     if (value.isNull()) return true;
     const int type = value.typeId();
@@ -111,17 +123,17 @@ bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& er
     case QMetaType::ULongLong: {
         const quint64 u = type == QMetaType::ULong ? quint64(held<ulong>(value)) : held<qulonglong>(value);
         if (u <= quint64(LLONG_MAX)) return integerCell(qint64(u), strings, cell, error);
-        return textCell(QString::number(u), strings, cell, error);
+        return textCell(QString::number(u), strings, cell, error, cut);
     }
     case QMetaType::Double:
         return doubleCell(held<double>(value), strings, cell, error);
     case QMetaType::Float:
         return doubleCell(held<float>(value), strings, cell, error);
     case QMetaType::QString:
-        return textCell(held<QString>(value), strings, cell, error);
+        return textCell(held<QString>(value), strings, cell, error, cut);
     case QMetaType::QChar:
     case QMetaType::Char:
-        return textCell(value.toString(), strings, cell, error);
+        return textCell(value.toString(), strings, cell, error, cut);
     case QMetaType::QDate: {
         const QDate& date = held<QDate>(value);
         double serial;
@@ -130,7 +142,7 @@ bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& er
             cell = Cell::makeNumber(serial, CellKind::Date);
             return true;
         }
-        return textCell(date.toString(Qt::ISODate), strings, cell, error);
+        return textCell(date.toString(Qt::ISODate), strings, cell, error, cut);
     }
     case QMetaType::QTime: {
         const QTime& t = held<QTime>(value);
@@ -154,7 +166,7 @@ bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& er
         // Out of the spreadsheet's range: the text the grid shows, with the milliseconds when there are any.
         const QString format = dt.time().msec() ? QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")
                                                 : QStringLiteral("dd/MM/yyyy hh:mm:ss");
-        return textCell(dt.toString(format), strings, cell, error);
+        return textCell(dt.toString(format), strings, cell, error, cut);
     }
     case QMetaType::QByteArray: {
         const QByteArray& bytes = held<QByteArray>(value);
@@ -162,16 +174,17 @@ bool toCell(const QVariant& value, StringTable& strings, Cell& cell, QString& er
         // Bytes that are not UTF-8 text are shown in hexadecimal rather than as replacement characters.
         if (text.contains(QChar::ReplacementCharacter))
             return textCell(QLatin1String("0x") + QString::fromLatin1(bytes.toHex().toUpper()), strings, cell,
-                            error);
-        return textCell(text, strings, cell, error);
+                            error, cut);
+        return textCell(text, strings, cell, error, cut);
     }
     case QMetaType::QUuid:
     case QMetaType::QUrl:
-        return textCell(value.toString(), strings, cell, error);
+        return textCell(value.toString(), strings, cell, error, cut);
     default:
         break;
     }
-    error = QStringLiteral("A value of type %1 has no cell form").arg(QLatin1String(value.metaType().name()));
+    error = QStringLiteral("Um valor do tipo %1 não cabe numa célula")
+                .arg(QLatin1String(value.metaType().name()));
     return false;
 }
 

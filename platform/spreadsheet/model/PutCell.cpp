@@ -4,7 +4,8 @@
 
 namespace quelvar::spreadsheet {
 
-bool putCell(SheetData& sheet, StringTable& strings, CellAddress at, const QVariant& value, QString& error) {
+bool putCell(SheetData& sheet, StringTable& strings, CellAddress at, const QVariant& value, QString& error,
+             bool* cut) {
     // The fast path of a bulk write: a text appended in filling order is copied now and numbered later, so
     // the write never waits on the table's look-up.
     // A typed null text holds an empty one, so the empty-text test below sends it the general way.
@@ -16,7 +17,7 @@ bool putCell(SheetData& sheet, StringTable& strings, CellAddress at, const QVari
         }
     }
     Cell cell;
-    if (!toCell(value, strings, cell, error)) return false;
+    if (!toCell(value, strings, cell, error, cut)) return false;
     cell.col = at.col;
     sheet.cells.set(at.row, cell);
     return true;

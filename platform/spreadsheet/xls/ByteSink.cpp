@@ -13,7 +13,7 @@ void ByteSink::zeros(std::size_t n) {
 
 void ByteSink::writeDirect(const void* data, std::size_t n) {
     if (device_->write(static_cast<const char*>(data), qint64(n)) != qint64(n))
-        throw WriteError(QStringLiteral("Could not write the file: %1").arg(device_->errorString()));
+        throw WriteError(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(device_->errorString()));
 }
 
 void ByteSink::flush() {
@@ -25,7 +25,7 @@ void ByteSink::flush() {
 
 void ByteSink::seekTo(std::uint64_t at) {
     if (!device_->seek(qint64(origin_ + at)))
-        throw WriteError(QStringLiteral("Could not write the file: %1").arg(device_->errorString()));
+        throw WriteError(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(device_->errorString()));
 }
 
 void ByteSink::patch(std::uint64_t at, const void* data, std::size_t n) {

@@ -171,8 +171,8 @@ public:
         const std::uint16_t endCol = cells[n - 1].col + 1;
         if (endCol > MaxSheetColumns) {
             throw WriteError(
-                QStringLiteral("Sheet \"%1\" has a cell in column %2, beyond IV, the last of the %3 "
-                               "columns an .xls sheet holds; save as .xlsx to keep it")
+                QStringLiteral("A planilha \"%1\" tem uma célula na coluna %2, depois de IV, a última das %3 "
+                               "colunas de uma planilha .xls; salve como .xlsx para guardá-la")
                     .arg(part_.sheet->name, columnName(cells[n - 1].col))
                     .arg(MaxSheetColumns));
         }

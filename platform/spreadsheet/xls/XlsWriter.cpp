@@ -32,7 +32,8 @@ bool writeXlsWorkbook(const WorkbookData& book, QIODevice& device, QString* erro
         // offsets, the string references, the stream's size in the header) is patched in.
         const QByteArray blankHeader(cfb::SectorSize, '\0');
         if (device.write(blankHeader) != blankHeader.size())
-            throw WriteError(QStringLiteral("Could not write the file: %1").arg(device.errorString()));
+            throw WriteError(
+                QStringLiteral("Não foi possível gravar o arquivo: %1").arg(device.errorString()));
         ByteSink out(&device); // positions are stream offsets
         const biff::GlobalsPlaces places = biff::workbookGlobals(out, names, book.strings, 0);
         std::uint32_t stringRefs = 0;
@@ -45,7 +46,8 @@ bool writeXlsWorkbook(const WorkbookData& book, QIODevice& device, QString* erro
         }
         const std::uint64_t streamSize = out.position();
         if (streamSize > 0xFFFFFFFFull)
-            throw WriteError(QStringLiteral("The workbook is too large for the .xls format; save as .xlsx"));
+            throw WriteError(
+                QStringLiteral("A pasta de trabalho é grande demais para o formato .xls; salve como .xlsx"));
         out.patch32(places.stringRefs, stringRefs);
         const cfb::Layout layout = cfb::plan(std::max<std::uint64_t>(streamSize, cfb::MinStreamSize));
         out.zeros(std::size_t(layout.streamSize - streamSize));
@@ -53,7 +55,8 @@ bool writeXlsWorkbook(const WorkbookData& book, QIODevice& device, QString* erro
         out.flush();
 
         if (!device.seek(0))
-            throw WriteError(QStringLiteral("Could not write the file: %1").arg(device.errorString()));
+            throw WriteError(
+                QStringLiteral("Não foi possível gravar o arquivo: %1").arg(device.errorString()));
         ByteSink head(&device);
         cfb::writeHeader(head, layout);
         head.flush();

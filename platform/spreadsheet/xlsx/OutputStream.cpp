@@ -52,7 +52,8 @@ void OutputStream::writeDevice(const char* data, std::size_t n) {
     while (n > 0) {
         const qint64 done = device_.write(data, qint64(n));
         if (done <= 0)
-            throw WriteError(QStringLiteral("Could not write the file: %1").arg(device_.errorString()));
+            throw WriteError(
+                QStringLiteral("Não foi possível gravar o arquivo: %1").arg(device_.errorString()));
         data += done;
         n -= std::size_t(done);
     }

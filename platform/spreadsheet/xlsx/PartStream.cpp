@@ -52,7 +52,8 @@ void PartStream::handOn(bool last) {
 void PartStream::writeFront() {
     std::unique_ptr<ParallelDeflate::Chunk> c = std::move(pending_.front());
     pending_.pop_front();
-    if (!deflate_.wait(c.get())) throw WriteError(QStringLiteral("Could not compress the workbook"));
+    if (!deflate_.wait(c.get()))
+        throw WriteError(QStringLiteral("Não foi possível compactar a pasta de trabalho"));
     zip_.data(c->out.get(), c->outSize);
     compressed_ += c->outSize;
     crc_ = std::uint32_t(crc32_combine(crc_, c->crc, z_off_t(c->inSize)));

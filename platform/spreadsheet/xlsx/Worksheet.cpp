@@ -131,8 +131,8 @@ SheetExtent measure(const SheetPart& part) {
     auto add = [&](std::uint32_t localRow, const Cell* cells, std::size_t n) {
         if (cells[n - 1].col >= MaxSheetColumns)
             throw WriteError(
-                QStringLiteral("Sheet \"%1\" has a cell in column %2, beyond XFD, the last of the "
-                               "16,384 columns a sheet holds")
+                QStringLiteral("A planilha \"%1\" tem uma célula na coluna %2, depois de XFD, a última das "
+                               "16.384 colunas de uma planilha")
                     .arg(part.sheet->name, columnName(cells[n - 1].col)));
         if (e.cells == 0) e.firstRow = localRow;
         e.lastRow = localRow;

@@ -66,7 +66,7 @@ bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* err
         if (error) *error = e.message();
         return false;
     } catch (const std::bad_alloc&) {
-        if (error) *error = QStringLiteral("Not enough memory to write the workbook");
+        if (error) *error = QStringLiteral("Falta memória para gravar a pasta de trabalho");
         return false;
     }
 }

@@ -59,7 +59,7 @@ void ZipWriter::endEntry(std::uint32_t crc, std::uint64_t compressed, std::uint6
     // A plain descriptor cannot hold the sizes: the part outgrew the bound its header was chosen by.
     if (!e.zip64 && (compressed >= Max32 || uncompressed >= Max32))
         throw WriteError(
-            QStringLiteral("The part %1 grew past 4 GiB unforeseen").arg(QString::fromStdString(e.name)));
+            QStringLiteral("A parte %1 passou inesperadamente de 4 GiB").arg(QString::fromStdString(e.name)));
     e.crc = crc;
     e.compressed = compressed;
     e.uncompressed = uncompressed;
