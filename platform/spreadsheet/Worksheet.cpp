@@ -5,6 +5,7 @@
 #include "platform/spreadsheet/model/AutoFit.h"
 #include "platform/spreadsheet/model/CellValue.h"
 #include "platform/spreadsheet/model/PutCell.h"
+#include "platform/spreadsheet/model/WriteError.h"
 
 #include <memory>
 #include <utility>
@@ -86,13 +87,18 @@ OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchAr
     requireOpen(*state_, member);
     if (!args.isEmpty()) ole::requireArgs(*this, member, args, 0);
     WorkbookData& book = state_->data;
-    if (kind != DispatchKind::Put) {
-        const Cell* c = sheet_->cells.find(at_.row, at_.col);
-        return c ? fromCell(*c, book.strings) : QVariant();
-    }
     QString error;
-    if (!putCell(*sheet_, book.strings, at_, value, error)) [[unlikely]]
-        badValue(dispatchOf(value) ? QStringLiteral("an object reference cannot go in a cell") : error);
+    try {
+        if (kind != DispatchKind::Put) {
+            if (sheet_->onDisk(at_.row)) readBackRows(*sheet_, book.strings);
+            const Cell* c = sheet_->cells.find(at_.row, at_.col);
+            return c ? fromCell(*c, book.strings) : QVariant();
+        }
+        if (!putCell(*sheet_, book.strings, at_, value, error)) [[unlikely]]
+            badValue(dispatchOf(value) ? QStringLiteral("an object reference cannot go in a cell") : error);
+    } catch (const WriteError& e) {
+        badValue(e.message());
+    }
     state_->saved = false;
     return {};
 }
