@@ -2,6 +2,7 @@
 #include "tests/cli/CliProcess.h"
 #include "tests/support/XlsFile.h"
 
+#include "cli/ExportJob.h"
 #include "cli/ProgressBar.h"
 #include "platform/spreadsheet/Registration.h"
 
@@ -282,6 +283,8 @@ private slots:
                  qPrintable(run.err));
         QVERIFY2(run.errLines().last().contains(QStringLiteral("100% 1.000/1.000 linhas")),
                  qPrintable(run.err));
+        // The rows are not counted ahead: until they end there is no total to give a share of.
+        QVERIFY2(!run.errLines().first().contains(QLatin1Char('%')), qPrintable(run.err));
     }
 
     void progressLine_data() {
@@ -299,6 +302,8 @@ private slots:
             << quint64(0) << quint64(0) << 0.0 << 50 << "[###################] 100% 0/0 linhas  0 linhas/s";
         QTest::newRow("no rate yet") << quint64(0) << quint64(10) << 0.0 << 20
                                      << "0% 0/10 linhas  0 linhas/s  faltam ?";
+        QTest::newRow("total not known yet") << quint64(12345) << UnknownTotal << 2.0 << 80
+                                             << "12.345 linhas  6.172 linhas/s";
         QTest::newRow("hours left") << quint64(1) << quint64(4000) << 1.0 << 0
                                     << "0% 1/4.000 linhas  1 linhas/s  faltam 1:06:39";
     }
