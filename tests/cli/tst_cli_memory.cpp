@@ -1,0 +1,125 @@
+#include "tests/cli/CliProcess.h"
+#include "tests/support/XlsFile.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Ten columns of every kind, the texts of three of them never repeating, so neither the rows nor a table of
+// every distinct text may be kept.
+const QString ManyRows = QStringLiteral(
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+    "SELECT i AS id, i * 7 % 1000 AS qtd, i * 1.25 AS preco, 'cliente ' || i AS nome, "
+    "'cidade ' || (i % 200) AS cidade, 'observação de número ' || i || ' com um texto mais comprido' AS nota, "
+    "'dia ' || (i % 3000) AS dia, i % 2 = 0 AS ativo, i / 3.0 AS razao, "
+    "'c' || hex(i * 2654435761) AS codigo FROM n");
+
+struct MeasuredRun {
+    int code = -1;
+    long peakKiB = 0;
+};
+
+// Runs the program and takes its own peak resident size from the kernel: no other process counts, and
+// nothing here depends on how long it takes, only on whether it ends at all.
+MeasuredRun runMeasured(const QStringList& arguments) {
+    std::vector<QByteArray> bytes{QByteArray(QUELVAR_EXPORT_PROGRAM)};
+    for (const QString& a : arguments)
+        bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    MeasuredRun run;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0) return run;
+    QDeadlineTimer deadline(10 * 60 * 1000);
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return run;
+        if (deadline.hasExpired()) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            return run;
+        }
+        QThread::msleep(50);
+    }
+    if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
+    run.peakKiB = usage.ru_maxrss;
+    return run;
+}
+
+} // namespace
+
+class TestCliMemory : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(QFileInfo::exists(QStringLiteral(QUELVAR_EXPORT_PROGRAM))); }
+
+    // Keeping every row, as the data set and the workbook once did, took over 100 MiB for these rows; the
+    // bound leaves room for a debug build and for the memory of the libraries, not for the rows.
+    void exportsOfManyRowsStayFlat_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<bool>("readBack");
+        // .xlsx has one fast reader, too few for the checker; the .xlsx of long sheets is read back where
+        // the writers are tested.
+        QTest::newRow(".xls") << ".xls" << QStringList() << true;
+        QTest::newRow(".xlsx") << ".xlsx" << QStringList() << false;
+        QTest::newRow(".xlsx, fitted columns") << ".xlsx" << QStringList{"--autofit"} << false;
+    }
+    void exportsOfManyRowsStayFlat() {
+        QFETCH(QString, suffix);
+        QFETCH(QStringList, flags);
+        QFETCH(bool, readBack);
+        constexpr int Rows = 300000;
+        constexpr long BoundKiB = 48 * 1024;
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("muitas linhas") + suffix);
+        const MeasuredRun run = runMeasured(QStringList{"--quiet", "--alias", "DEMO", "--output", output, "--sql",
+                                                        ManyRows.arg(Rows)} +
+                                            flags);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.peakKiB <= BoundKiB, qPrintable(QStringLiteral("peak %1 KiB").arg(run.peakKiB)));
+        if (!readBack) {
+            QVERIFY(QFileInfo(output).size() > 0);
+            return;
+        }
+
+        // The file holds every row, whichever reader opens it.
+        const QString expect = dir.filePath(QStringLiteral("expect.json"));
+        // The last row is on the fifth sheet: the first holds 65,535 rows under the header, as do the others.
+        const QString sheet = QStringLiteral("Plan1 (5)");
+        const QString lastRow = QString::number(Rows + 1 - 4 * 65535);
+        QVERIFY(writeBytes(expect, QStringLiteral(R"({"Plan1": {"A1": "id", "J1": "codigo", "A2": 1, "G2": "dia 1",
+            "D2": "cliente 1", "F3": "observação de número 2 com um texto mais comprido"},
+            "%1": {"A%2": %3, "D%2": "cliente %3", "E%2": "cidade %4"}})")
+                                       .arg(sheet, lastRow)
+                                       .arg(Rows)
+                                       .arg(Rows % 200)
+                                       .toUtf8()));
+        QString report;
+        const int verdict = xlscheck(output, &report,
+                                     {QStringLiteral("--skip"), QStringLiteral("libreoffice,gnumeric"),
+                                      QStringLiteral("--expect"), expect});
+        QVERIFY2(verdict == 0, qPrintable(report));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliMemory)
+#include "tst_cli_memory.moc"
