@@ -229,19 +229,27 @@ private slots:
 
     void sameBytesAsTheWindow_data() {
         QTest::addColumn<QString>("suffix");
-        QTest::newRow(".xls") << ".xls";
-        QTest::newRow(".xlsx") << ".xlsx";
+        QTest::addColumn<QString>("sql");
+        QTest::newRow(".xls") << ".xls" << MixedTypes;
+        QTest::newRow(".xlsx") << ".xlsx" << MixedTypes;
+        // Rows enough to go to disk as they are filled, and texts past what the table shares.
+        const QString many = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70000) SELECT i AS id, "
+            "'nome ' || i AS nome, 'cidade ' || i AS cidade, 'nota ' || i AS nota, i * 0.5 AS valor FROM n");
+        QTest::newRow("70,000 rows, .xls") << ".xls" << many;
+        QTest::newRow("70,000 rows, .xlsx") << ".xlsx" << many;
     }
     void sameBytesAsTheWindow() {
         QFETCH(QString, suffix);
+        QFETCH(QString, sql);
         const QString fromCli = path(QStringLiteral("cli") + suffix);
-        const CliRun run = runCli({"--alias", "DEMO", "--output", fromCli, "--sql", MixedTypes});
+        const CliRun run = runCli({"--alias", "DEMO", "--output", fromCli, "--sql", sql});
         QVERIFY2(run.code == 0, qPrintable(run.err));
 
         Window w;
         w.connectTo(QStringLiteral("DEMO"));
-        w.run(MixedTypes, Qt::Key_F2);
-        QCOMPARE(w.gridRows(), 10);
+        w.run(sql, Qt::Key_F2);
+        if (sql == MixedTypes) QCOMPARE(w.gridRows(), 10);
         const QString fromWindow = w.aliases.path(QStringLiteral("janela") + suffix);
         w.modals.thenAnswer(typeFileName(fromWindow));
         QTest::mouseClick(w.form->btn1, Qt::LeftButton);
