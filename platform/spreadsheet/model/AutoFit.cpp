@@ -1,7 +1,7 @@
 #include "platform/spreadsheet/model/AutoFit.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -58,9 +58,10 @@ double shownWidth(const Cell& cell, const StringTable& strings) {
                 ++digits;
             return digits + (std::signbit(d) ? 1 : 0);
         }
+        // As %.10g would show it, without the locale and several times faster: every cell is measured.
         char buf[32];
-        const int n = std::snprintf(buf, sizeof buf, "%.10g", cell.number());
-        return std::min(n, 11);
+        const auto end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 10).ptr;
+        return std::min(int(end - buf), 11);
     }
     case CellKind::String: {
         const StringTable::TextRef text = strings.ref(cell.stringIndex());
