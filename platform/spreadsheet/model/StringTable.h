@@ -68,7 +68,11 @@ public:
     void writeOutUnshared();
     // Brings the texts on disk back into memory, for cells read back from disk. Throws WriteError.
     void loadWrittenOut();
-    bool sharing() const { return !frozen_; }
+    // False once past the sharing bounds.
+    bool sharing() const {
+        settledEntries();
+        return !frozen_;
+    }
     std::size_t bytes() const;
     void clear();
 
