@@ -68,11 +68,7 @@ public:
     void writeOutUnshared();
     // Brings the texts on disk back into memory, for cells read back from disk. Throws WriteError.
     void loadWrittenOut();
-    // False once past the sharing bounds.
-    bool sharing() const {
-        settledEntries();
-        return !frozen_;
-    }
+    bool sharing() const { return !frozen_; }
     std::size_t bytes() const;
     void clear();
 
