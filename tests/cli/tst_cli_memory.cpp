@@ -77,8 +77,8 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QStringList>("flags");
         QTest::addColumn<bool>("readBack");
-        // .xlsx has one fast reader, too few for the checker; the .xlsx of long sheets is read back where
-        // the writers are tested.
+        // The .xls is read back with FreeXL; the .xlsx of long sheets and of unshared texts is read back by
+        // every fast reader where the writers are tested.
         QTest::newRow(".xls") << ".xls" << QStringList() << true;
         QTest::newRow(".xlsx") << ".xlsx" << QStringList() << false;
         QTest::newRow(".xlsx, fitted columns") << ".xlsx" << QStringList{"--autofit"} << false;
@@ -101,23 +101,24 @@ private slots:
             return;
         }
 
-        // The file holds every row, whichever reader opens it.
-        const QString expect = dir.filePath(QStringLiteral("expect.json"));
-        // The last row is on the fifth sheet: the first holds 65,535 rows under the header, as do the others.
-        const QString sheet = QStringLiteral("Plan1 (5)");
+        // The file holds every row: the last is on the fifth sheet, since the first holds 65,535 rows under
+        // the header, as do the others.
+        const XlsFile xls = XlsFile::read(output);
+        QCOMPARE(xls.error, FREEXL_OK);
+        QCOMPARE(xls.sheetNames.size(), 5);
+        QCOMPARE(xls.sheetNames.last(), QStringLiteral("Plan1 (5)"));
+        const auto& first = xls.sheets.first();
+        QCOMPARE(first.value(QStringLiteral("A1")).toString(), QStringLiteral("id"));
+        QCOMPARE(first.value(QStringLiteral("D2")).toString(), QStringLiteral("cliente 1"));
+        QCOMPARE(first.value(QStringLiteral("F3")).toString(),
+                 QStringLiteral("observação de número 2 com um texto mais comprido"));
+        const auto& last = xls.sheets.last();
         const QString lastRow = QString::number(Rows + 1 - 4 * 65535);
-        QVERIFY(writeBytes(expect, QStringLiteral(R"({"Plan1": {"A1": "id", "J1": "codigo", "A2": 1, "G2": "dia 1",
-            "D2": "cliente 1", "F3": "observação de número 2 com um texto mais comprido"},
-            "%1": {"A%2": %3, "D%2": "cliente %3", "E%2": "cidade %4"}})")
-                                       .arg(sheet, lastRow)
-                                       .arg(Rows)
-                                       .arg(Rows % 200)
-                                       .toUtf8()));
-        QString report;
-        const int verdict = xlscheck(output, &report,
-                                     {QStringLiteral("--skip"), QStringLiteral("libreoffice,gnumeric"),
-                                      QStringLiteral("--expect"), expect});
-        QVERIFY2(verdict == 0, qPrintable(report));
+        QCOMPARE(last.value(QStringLiteral("J1")).toString(), QStringLiteral("codigo"));
+        QCOMPARE(last.value(QStringLiteral("A") + lastRow).toDouble(), double(Rows));
+        QCOMPARE(last.value(QStringLiteral("D") + lastRow).toString(), QStringLiteral("cliente %1").arg(Rows));
+        QCOMPARE(last.value(QStringLiteral("E") + lastRow).toString(), QStringLiteral("cidade %1").arg(Rows % 200));
+        QCOMPARE(last.size(), 10 * (Rows - 4 * 65535 + 1));
     }
 };
 
