@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -28,10 +28,12 @@ struct MeasuredRun {
     long peakKiB = 0;
 };
 
-// Runs the program and takes its own peak resident size from the kernel: no other process counts, and
-// nothing here depends on how long it takes, only on whether it ends at all.
-MeasuredRun runMeasured(const QStringList& arguments) {
-    std::vector<QByteArray> bytes{QByteArray(QUELVAR_EXPORT_PROGRAM)};
+// Runs the program under /usr/bin/time, which reports the peak resident size of its own child: a child
+// forked straight from this test would count the test's memory at the fork as well. Nothing here depends on
+// how long the run takes, only on whether it ends at all.
+MeasuredRun runMeasured(const QStringList& arguments, const QString& report) {
+    std::vector<QByteArray> bytes{"/usr/bin/time", "-f", "%M", "-o", report.toUtf8(),
+                                  QByteArray(QUELVAR_EXPORT_PROGRAM)};
     for (const QString& a : arguments)
         bytes.push_back(a.toUtf8());
     std::vector<char*> argv;
@@ -47,20 +49,20 @@ MeasuredRun runMeasured(const QStringList& arguments) {
     if (pid < 0) return run;
     QDeadlineTimer deadline(10 * 60 * 1000);
     int status = 0;
-    rusage usage{};
     for (;;) {
-        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         if (done < 0 && errno != EINTR) return run;
         if (deadline.hasExpired()) {
             ::kill(pid, SIGKILL);
-            ::wait4(pid, &status, 0, &usage);
+            ::waitpid(pid, &status, 0);
             return run;
         }
         QThread::msleep(50);
     }
     if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
-    run.peakKiB = usage.ru_maxrss;
+    QFile file(report);
+    if (file.open(QIODevice::ReadOnly)) run.peakKiB = file.readAll().trimmed().split('\n').last().toLong();
     return run;
 }
 
@@ -93,9 +95,11 @@ private slots:
         const QString output = dir.filePath(QStringLiteral("muitas linhas") + suffix);
         const MeasuredRun run = runMeasured(QStringList{"--quiet", "--alias", "DEMO", "--output", output, "--sql",
                                                         ManyRows.arg(Rows)} +
-                                            flags);
+                                                flags,
+                                            dir.filePath(QStringLiteral("peak")));
         QCOMPARE(run.code, 0);
-        QVERIFY2(run.peakKiB <= BoundKiB, qPrintable(QStringLiteral("peak %1 KiB").arg(run.peakKiB)));
+        QVERIFY2(run.peakKiB > 0 && run.peakKiB <= BoundKiB,
+                 qPrintable(QStringLiteral("peak %1 KiB").arg(run.peakKiB)));
         if (!readBack) {
             QVERIFY(QFileInfo(output).size() > 0);
             return;
