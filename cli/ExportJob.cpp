@@ -72,8 +72,9 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
         const QString refusal = readOnlyRefusal(database.connection(), request.sql);
         if (!refusal.isEmpty()) return {ExitUsage, refusal, 0};
         query.SQL().append(request.sql);
-        // The export reads every row straight away.
+        // The export reads every row straight away, once: the rows stream past and none is kept.
         query.SetReadsEveryRow(true);
+        query.SetUniDirectional(true);
         query.Open();
     } catch (const std::exception& e) {
         return {ExitFailed, oneLine(errorMessage(e)), 0};
@@ -81,7 +82,7 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
 
     excel.SetOnProgress([&](QObject*, quint32, quint32 max, quint32 position, const QString&, bool&) {
         result.rows = position;
-        if (request.onProgress) request.onProgress(position, max);
+        if (request.onProgress) request.onProgress(position, max ? max : UnknownTotal);
     });
     const QString notSaved = QStringLiteral("Não foi possível salvar os resultados: ");
     try {
@@ -90,6 +91,9 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
         if (!outcome.saved) {
             result.code = outcome.readFailed ? ExitFailed : ExitNotSaved;
             result.error = oneLine(outcome.readFailed ? outcome.error : notSaved + outcome.error);
+        } else if (request.onProgress) {
+            // Only now is the total known.
+            request.onProgress(result.rows, result.rows);
         }
         result.warning = cutTextsWarning(outcome);
     } catch (const std::exception& e) {

@@ -22,8 +22,11 @@ struct ExportRequest {
     QByteArray password; // empty: libpq's password file
     bool landscape = false;
     bool autoFit = false;
-    std::function<void(quint64 done, quint64 total)> onProgress;
+    std::function<void(quint64 done, quint64 total)> onProgress; // total UnknownTotal until the rows end
 };
+
+// The rows are read forward only, so their number is known only at the end.
+constexpr quint64 UnknownTotal = ~quint64(0);
 
 struct ExportResult {
     ExitCode code = ExitSaved;

@@ -1,5 +1,6 @@
 #include "cli/ProgressBar.h"
 
+#include "cli/ExportJob.h"
 #include "cli/WriteAll.h"
 
 #include <QLocale>
@@ -38,6 +39,8 @@ ProgressBar::ProgressBar(int fd, bool onTerminal) : fd_(fd), onTerminal_(onTermi
 QString ProgressBar::render(quint64 done, quint64 total, double seconds, int width) {
     const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     const double rate = seconds > 0 ? double(done) / seconds : 0;
+    if (total == UnknownTotal)
+        return QStringLiteral("%1 linhas  %2 linhas/s").arg(brazil.toString(done), brazil.toString(qint64(rate)));
     QString text = QStringLiteral(" %1/%2 linhas  %3 linhas/s")
                        .arg(brazil.toString(done), brazil.toString(total), brazil.toString(qint64(rate)));
     if (done < total)

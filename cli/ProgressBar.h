@@ -5,7 +5,8 @@
 
 namespace quelvar::cli {
 
-// Rows done, rows per second and time left, drawn on standard error.
+// Rows done, rows per second and time left, drawn on standard error; with a total of UnknownTotal, rows and
+// rows per second only.
 class ProgressBar {
 public:
     // On a terminal the line is redrawn in place; elsewhere (when asked for) one line per second.

@@ -87,7 +87,9 @@ bool TDBGridExcelExport::WriteDocument() {
 
 void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
     TDataSet* dataSet = Grid()->DataSource()->DataSet();
-    const quint32 total = quint32(dataSet->RecordCount());
+    // A forward-only data set does not read ahead to count: Max is then 0 until the walk ends.
+    const qint64 known = dataSet->RecordCount();
+    quint32 total = known < 0 ? 0 : quint32(known);
     ReportProgress(0, total, 0, Caption());
 
     // Letters per column once, not per cell.
@@ -146,6 +148,7 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
                 dataSet->Last();
             }
         }
+        if (known < 0) total = count;
         if (autoFit_) {
             try {
                 sheet.get(u"Columns").call(u"AutoFit");

@@ -111,6 +111,8 @@ int windowPath(const EngineSettings& settings, const QString& out) {
     QTest::keyClick(form.Memo1, Qt::Key_F2);
     form.qryExecuta->Last(); // as for RunExport alone: the rows are on hand before the click
     form.qryExecuta->First();
+    // What F2 and Ctrl+End take alone: the export should add little to it, keeping no copy of the rows.
+    const long shownPeak = peakMiB();
     QElapsedTimer timer;
     double dialogShownAt = 0, dialogDoneAt = 0;
     setModalHook([&](QDialog& d) {
@@ -125,10 +127,15 @@ int windowPath(const EngineSettings& settings, const QString& out) {
     QTest::mouseClick(form.btn1, Qt::LeftButton);
     const double s = timer.nsecsElapsed() / 1e9;
     const qint64 rows = form.qryExecuta->RecordCount();
+    const long exportPeak = peakMiB();
     std::printf("window    %-5s %8lld rows  %7.2f s  %6.2f M cells/s  peak %ld MiB%s"
                 "  (save dialog up %.2f s, answered %.2f s)\n",
-                qPrintable(out.section(QLatin1Char('.'), -1)), rows, s, rows * 10 / s / 1e6, peakMiB(),
+                qPrintable(out.section(QLatin1Char('.'), -1)), rows, s, rows * 10 / s / 1e6, exportPeak,
                 QFile::exists(out) ? "" : "  FAILED", dialogShownAt, dialogDoneAt);
+    std::printf("window    peak %ld MiB after F2 and Ctrl+End alone, %ld MiB with the export: %.0f%% more "
+                "(target <= 10%%: %s)\n",
+                shownPeak, exportPeak, 100.0 * double(exportPeak - shownPeak) / double(shownPeak),
+                exportPeak * 10 <= shownPeak * 11 ? "met" : "MISSED");
     return QFile::exists(out) ? 0 : 1;
 }
 

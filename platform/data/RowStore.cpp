@@ -95,7 +95,7 @@ void RowStore::putWallDateTime(qint64 wallMsecs) {
     if (!localDateTime(wallMsecs, local)) return putNumber(CellTag::WallDateTime, wallMsecs);
     char* p = reserve(11);
     *p = char(CellTag::LocalDateTime);
-    used_ -= std::size_t(p + 11 - putVarint(p + 1, quint64(dateTimes_.size())));
+    used_ -= std::size_t(p + 11 - putVarint(p + 1, quint64(dateTimeBase_ + dateTimes_.size())));
     dateTimes_.push_back(local);
 }
 
@@ -103,6 +103,28 @@ void RowStore::endRow() {
     if (!chunk_) reserveInNewChunk(0);
     rows_.push_back(chunk_ + rowStart_);
     rowStart_ = used_;
+    lastRowDateTimes_ = rowDateTimes_;
+}
+
+void RowStore::keepLastRowOnly() {
+    if (rows_.size() < 2) return;
+    // A row never spans two chunks and the last ends where the current chunk's use ends.
+    const char* last = rows_.back();
+    const std::size_t length = std::size_t(chunk_ + used_ - last);
+    std::memmove(chunk_, last, length);
+    if (chunks_.size() > 1) {
+        LargeBuffer current = std::move(chunks_.back());
+        chunks_.clear();
+        chunks_.push_back(std::move(current));
+    }
+    rows_.assign(1, chunk_);
+    used_ = rowStart_ = length;
+    bytesUsed_ = 0;
+    // Its date-times keep their numbers: the ones before it go, and the numbering starts further on.
+    dateTimes_.erase(dateTimes_.begin(), dateTimes_.begin() + std::ptrdiff_t(lastRowDateTimes_));
+    dateTimeBase_ += lastRowDateTimes_;
+    rowDateTimes_ -= lastRowDateTimes_;
+    lastRowDateTimes_ = 0;
 }
 
 void RowStore::abandonRow() {
@@ -114,7 +136,7 @@ void RowStore::clear() {
     std::vector<const char*>().swap(rows_);
     std::vector<LargeBuffer>().swap(chunks_);
     std::deque<QDateTime>().swap(dateTimes_);
-    rowDateTimes_ = 0;
+    rowDateTimes_ = lastRowDateTimes_ = dateTimeBase_ = 0;
     chunk_ = nullptr;
     chunkSize_ = used_ = rowStart_ = bytesUsed_ = 0;
 }

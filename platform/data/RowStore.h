@@ -54,6 +54,8 @@ public:
     void endRow();
     // Drops a row begun but not ended, after a failed fetch.
     void abandonRow();
+    // Drops every row but the last, keeping the memory for the rows that follow; the last becomes row 0.
+    void keepLastRowOnly();
 
     qsizetype rowCount() const { return qsizetype(rows_.size()); }
     // The first cell of a row; read the cells in order with readCell.
@@ -75,7 +77,7 @@ public:
             break;
         case CellTag::LocalDateTime:
             cell.integer = qint64(readVarint(p));
-            cell.dateTime = &dateTimes_[std::size_t(cell.integer)];
+            cell.dateTime = &dateTimes_[std::size_t(cell.integer) - dateTimeBase_];
             break;
         case CellTag::Double:
             std::memcpy(&cell.real, p, sizeof cell.real);
@@ -148,6 +150,8 @@ private:
     std::vector<core::LargeBuffer> chunks_;
     std::deque<QDateTime> dateTimes_;
     std::size_t rowDateTimes_ = 0; // dateTimes_ held when the row being written began
+    std::size_t lastRowDateTimes_ = 0; // and when the last row ended began
+    std::size_t dateTimeBase_ = 0; // the number of dateTimes_[0] as cells refer to it
     std::vector<const char*> rows_;
     char* chunk_ = nullptr;
     std::size_t chunkSize_ = 0;

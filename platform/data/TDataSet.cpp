@@ -70,6 +70,7 @@ void TDataSet::releaseResult() {
     store_.clear();
     lastColumns_.clear();
     current_ = -1;
+    passed_ = 0;
     bof_ = eof_ = true;
     cachedRow_ = -1;
     cachedCells_.clear();
@@ -122,13 +123,29 @@ void TDataSet::moveTo(qint64 row, bool bof, bool eof) {
     if (changed && active_ && disableCount_ == 0) emit recordChanged();
 }
 
+void TDataSet::throwBackwards() const {
+    throw EDatabaseError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional"));
+}
+
+void TDataSet::dropPassedRows() {
+    // Rows go in batches: dropping them is a copy of the current row, cheap once per thousand.
+    constexpr qint64 HeldRows = 1024;
+    if (!uniDirectional_ || current_ + 1 < store_.rowCount() || store_.rowCount() < HeldRows) return;
+    store_.keepLastRowOnly();
+    passed_ += current_;
+    current_ = 0;
+    cachedRow_ = -1;
+}
+
 void TDataSet::First() {
     if (!active_) return;
+    if (passed_ > 0) throwBackwards();
     moveTo(store_.rowCount() ? 0 : -1, true, store_.rowCount() == 0);
 }
 
 void TDataSet::Next() {
     if (!active_ || eof_) return;
+    dropPassedRows();
     if (current_ + 1 < store_.rowCount() || fetchOne())
         moveTo(current_ + 1, false, false);
     else
@@ -139,12 +156,20 @@ void TDataSet::Prior() {
     if (!active_ || bof_) return;
     if (current_ > 0)
         moveTo(current_ - 1, false, false);
+    else if (passed_ > 0)
+        throwBackwards();
     else
         moveTo(current_, true, false);
 }
 
 void TDataSet::Last() {
     if (!active_) return;
+    if (uniDirectional_) {
+        // Read through, not kept: the last row ends current with Eof set.
+        while (!eof_)
+            Next();
+        return;
+    }
     fetchUpTo(std::numeric_limits<qint64>::max());
     const qint64 count = store_.rowCount();
     moveTo(count - 1, count == 0, true);
@@ -156,11 +181,16 @@ bool TDataSet::IsEmpty() const {
 
 qint64 TDataSet::RecordCount() const {
     if (!active_) return 0;
+    if (uniDirectional_) return source_ ? -1 : passed_ + store_.rowCount();
     return fetchUpTo(std::numeric_limits<qint64>::max());
 }
 
 void TDataSet::SetRecNo(qint64 recNo) {
     if (!active_ || recNo < 1) return;
+    if (uniDirectional_) {
+        if (recNo <= passed_) throwBackwards();
+        recNo -= passed_;
+    }
     const qint64 held = fetchUpTo(recNo);
     if (held == 0) return;
     moveTo(std::min(recNo, held) - 1, false, false);
@@ -168,16 +198,17 @@ void TDataSet::SetRecNo(qint64 recNo) {
 
 TBookmark TDataSet::GetBookmark() const {
     if (!active_ || current_ < 0) return TBookmark();
-    return TBookmark{result_, current_};
+    return TBookmark{result_, passed_ + current_};
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
-    return active_ && bookmark.result == result_ && bookmark.row >= 0 && bookmark.row < store_.rowCount();
+    return active_ && bookmark.result == result_ && bookmark.row >= passed_ &&
+           bookmark.row - passed_ < store_.rowCount();
 }
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
     if (!BookmarkValid(bookmark)) throw EDatabaseError(QStringLiteral("Registro não encontrado"));
-    moveTo(bookmark.row, false, false);
+    moveTo(bookmark.row - passed_, false, false);
 }
 
 void TDataSet::DisableControls() {

@@ -51,10 +51,17 @@ public:
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
     bool IsEmpty() const;
-    // Reads every remaining row to count them.
+    // Reads every remaining row to count them; -1 on a unidirectional data set that has not read them all.
     qint64 RecordCount() const;
     // The current row counted from 1; 0 with no row.
-    qint64 RecNo() const { return current_ + 1; }
+    qint64 RecNo() const { return current_ < 0 ? 0 : passed_ + current_ + 1; }
+
+    // A unidirectional data set moves forward only and keeps no row behind the current one, so walking a
+    // result of any size takes the memory of a few rows. Set before Open. First, Prior and bookmarks then
+    // reach only the rows still held (an earlier one raises EDatabaseError), and RecordCount does not read
+    // ahead to count.
+    bool IsUniDirectional() const { return uniDirectional_; }
+    void SetUniDirectional(bool uniDirectional) { uniDirectional_ = uniDirectional; }
     void SetRecNo(qint64 recNo);
 
     TBookmark GetBookmark() const;
@@ -100,6 +107,9 @@ private:
     bool fetchOne() const;
     void moveTo(qint64 row, bool bof, bool eof);
     void releaseResult();
+    // Unidirectional: drops the rows behind the current one once enough are held.
+    void dropPassedRows();
+    [[noreturn]] void throwBackwards() const;
 
     mutable std::unique_ptr<RowSource> source_;
     mutable RowStore store_;
@@ -110,6 +120,8 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     int disableCount_ = 0;
+    bool uniDirectional_ = false;
+    qint64 passed_ = 0; // rows dropped before the first held one
     quint64 result_ = 0;
     mutable qint64 readRow_ = -1;
     mutable qint64 cachedRow_ = -1;

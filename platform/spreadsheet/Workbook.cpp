@@ -23,6 +23,8 @@ WorkbookObject::WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplicatio
 void WorkbookObject::close() {
     state_->closed = true;
     state_->data.strings.clear(); // first: it may still hold places in the sheets' cells
+    for (auto& sheet : state_->data.sheets)
+        clearSheet(*sheet);
     state_->data.sheets.clear();
     sheets_.clear();
 }

@@ -5,6 +5,7 @@
 #include "platform/spreadsheet/model/AutoFit.h"
 #include "platform/spreadsheet/model/CellValue.h"
 #include "platform/spreadsheet/model/PutCell.h"
+#include "platform/spreadsheet/model/WriteError.h"
 
 #include <memory>
 #include <utility>
@@ -69,8 +70,10 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
     // The one fast path of a sheet filled cell by cell: once its caller has let go of the last Range, that
     // Range is pointed at the next cell instead of a new one made and freed for every cell. A Range anyone
     // still holds is never moved.
-    if (!spare_ || spare_.use_count() != 1) spare_ = automation::makeDispatch<RangeObject>(state_, sheet_, at);
-    else spare_->moveTo(at);
+    if (!spare_ || spare_.use_count() != 1)
+        spare_ = automation::makeDispatch<RangeObject>(state_, sheet_, at);
+    else
+        spare_->moveTo(at);
     return OleVariant(spare_);
 }
 
@@ -84,14 +87,20 @@ OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchAr
     requireOpen(*state_, member);
     if (!args.isEmpty()) ole::requireArgs(*this, member, args, 0);
     WorkbookData& book = state_->data;
-    if (kind != DispatchKind::Put) {
-        const Cell* c = sheet_->cells.find(at_.row, at_.col);
-        return c ? fromCell(*c, book.strings) : QVariant();
-    }
     QString error;
     bool cut = false;
-    if (!putCell(*sheet_, book.strings, at_, value, error, &cut)) [[unlikely]]
-        badValue(dispatchOf(value) ? QStringLiteral("uma referência a objeto não cabe numa célula") : error);
+    try {
+        if (kind != DispatchKind::Put) {
+            if (sheet_->onDisk(at_.row)) readBackRows(*sheet_, book.strings);
+            const Cell* c = sheet_->cells.find(at_.row, at_.col);
+            return c ? fromCell(*c, book.strings) : QVariant();
+        }
+        if (!putCell(*sheet_, book.strings, at_, value, error, &cut)) [[unlikely]]
+            badValue(dispatchOf(value) ? QStringLiteral("uma referência a objeto não cabe numa célula")
+                                       : error);
+    } catch (const WriteError& e) {
+        badValue(e.message());
+    }
     if (cut) [[unlikely]] {
         // One long text must not cost the whole file: it is cut, and whoever saves can tell the user.
         if (state_->cutTexts++ == 0) state_->firstCutText = cellName(at_);

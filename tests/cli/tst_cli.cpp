@@ -2,6 +2,7 @@
 #include "tests/cli/CliProcess.h"
 #include "tests/support/XlsFile.h"
 
+#include "cli/ExportJob.h"
 #include "cli/ProgressBar.h"
 #include "platform/spreadsheet/Registration.h"
 
@@ -265,19 +266,27 @@ private slots:
 
     void sameBytesAsTheWindow_data() {
         QTest::addColumn<QString>("suffix");
-        QTest::newRow(".xls") << ".xls";
-        QTest::newRow(".xlsx") << ".xlsx";
+        QTest::addColumn<QString>("sql");
+        QTest::newRow(".xls") << ".xls" << MixedTypes;
+        QTest::newRow(".xlsx") << ".xlsx" << MixedTypes;
+        // Rows enough to go to disk as they are filled, and texts past what the table shares.
+        const QString many = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70000) SELECT i AS id, "
+            "'nome ' || i AS nome, 'cidade ' || i AS cidade, 'nota ' || i AS nota, i * 0.5 AS valor FROM n");
+        QTest::newRow("70,000 rows, .xls") << ".xls" << many;
+        QTest::newRow("70,000 rows, .xlsx") << ".xlsx" << many;
     }
     void sameBytesAsTheWindow() {
         QFETCH(QString, suffix);
+        QFETCH(QString, sql);
         const QString fromCli = path(QStringLiteral("cli") + suffix);
-        const CliRun run = runCli({"--alias", "DEMO", "--output", fromCli, "--sql", MixedTypes});
+        const CliRun run = runCli({"--alias", "DEMO", "--output", fromCli, "--sql", sql});
         QVERIFY2(run.code == 0, qPrintable(run.err));
 
         Window w;
         w.connectTo(QStringLiteral("DEMO"));
-        w.run(MixedTypes, Qt::Key_F2);
-        QCOMPARE(w.gridRows(), 10);
+        w.run(sql, Qt::Key_F2);
+        if (sql == MixedTypes) QCOMPARE(w.gridRows(), 10);
         const QString fromWindow = w.aliases.path(QStringLiteral("janela") + suffix);
         w.modals.thenAnswer(typeFileName(fromWindow));
         QTest::mouseClick(w.form->btn1, Qt::LeftButton);
@@ -319,6 +328,8 @@ private slots:
                  qPrintable(run.err));
         QVERIFY2(run.errLines().last().contains(QStringLiteral("100% 1.000/1.000 linhas")),
                  qPrintable(run.err));
+        // The rows are not counted ahead: until they end there is no total to give a share of.
+        QVERIFY2(!run.errLines().first().contains(QLatin1Char('%')), qPrintable(run.err));
     }
 
     void progressLine_data() {
@@ -336,6 +347,8 @@ private slots:
             << quint64(0) << quint64(0) << 0.0 << 50 << "[###################] 100% 0/0 linhas  0 linhas/s";
         QTest::newRow("no rate yet") << quint64(0) << quint64(10) << 0.0 << 20
                                      << "0% 0/10 linhas  0 linhas/s  faltam ?";
+        QTest::newRow("total not known yet") << quint64(12345) << UnknownTotal << 2.0 << 80
+                                             << "12.345 linhas  6.172 linhas/s";
         QTest::newRow("hours left") << quint64(1) << quint64(4000) << 1.0 << 0
                                     << "0% 1/4.000 linhas  1 linhas/s  faltam 1:06:39";
     }

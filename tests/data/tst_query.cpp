@@ -26,6 +26,7 @@ private slots:
     void navigation();
     void bookmarks();
     void lazyFetching();
+    void unidirectionalKeepsNoRowsBehind();
     void displayTextHook();
     void errors_data();
     void errors();
@@ -248,6 +249,44 @@ void QueryTest::lazyFetching() {
     QVERIFY2(db.query.storeBytes() < 200000 * 24, qPrintable(QString::number(db.query.storeBytes())));
     db.query.Last();
     QCOMPARE(db.query.Fields(0)->Value(), QVariant(200000));
+}
+
+// Walked forward only, a result of any length takes the memory of a few rows: every row still reads its own
+// values, the count is known only at the end, and a row left behind cannot be gone back to.
+void QueryTest::unidirectionalKeepsNoRowsBehind() {
+    TestDatabase db("CREATE TABLE big (i INTEGER, s TEXT, t TIMESTAMP);"
+                    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000)"
+                    " INSERT INTO big SELECT x, 'linha ' || x, datetime(1700000000 + x * 3600, 'unixepoch')"
+                    " FROM c;");
+    db.query.SetUniDirectional(true);
+    db.open(QStringLiteral("SELECT * FROM big ORDER BY i"));
+    QCOMPARE(db.query.RecordCount(), -1);
+    db.query.First();
+    const TBookmark first = db.query.GetBookmark();
+    qint64 rows = 0, wrong = 0;
+    std::size_t largest = 0;
+    for (; !db.query.Eof(); db.query.Next()) {
+        ++rows;
+        // The stored wall-clock time, read as the local time it names.
+        const QString expected = QDateTime::fromSecsSinceEpoch(1700000000 + rows * 3600, Qt::UTC)
+                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (db.query.Fields(0)->Value() != QVariant(rows) ||
+            db.query.Fields(1)->Value() != QVariant(QStringLiteral("linha %1").arg(rows)) ||
+            db.query.Fields(2)->Value().toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) != expected ||
+            db.query.RecNo() != rows)
+            ++wrong;
+        largest = std::max(largest, db.query.storeBytes());
+    }
+    QCOMPARE(rows, 50000);
+    QCOMPARE(wrong, 0);
+    QVERIFY2(largest < 1024 * 1024, qPrintable(QString::number(largest)));
+    QCOMPARE(db.query.RecordCount(), 50000);
+    // The last row stays current past the end.
+    QCOMPARE(db.query.Fields(0)->Value(), QVariant(50000));
+    QVERIFY(!db.query.BookmarkValid(first));
+    const QString backwards = QStringLiteral("Operação não permitida em um conjunto de dados unidirecional");
+    QCOMPARE(errorOf([&] { db.query.First(); }), backwards);
+    QCOMPARE(errorOf([&] { db.query.SetRecNo(1); }), backwards);
 }
 
 void QueryTest::displayTextHook() {

@@ -197,6 +197,44 @@ private slots:
         QCOMPARE(sheets[1].cells.size(), 2 * (rows - 65536 + 1));
     }
 
+    // Rows behind the one being filled go to disk; a Range of one of them still writes and reads its cell,
+    // and the workbook saves in either format with the change and every other row.
+    void writeBehindTheFilledRows_data() { formats_data(); }
+    void writeBehindTheFilledRows() {
+        QFETCH(QString, suffix);
+        const int rows = 40000;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"atrás"_s + suffix);
+        const QString other = dir.filePath(suffix == ".xls"_L1 ? u"outro.xlsx"_s : u"outro.xls"_s);
+        {
+            Sheet s = newWorkbook();
+            for (int r = 1; r <= rows; ++r) {
+                put(s.sheet, u"A"_s + QString::number(r), r);
+                put(s.sheet, u"B"_s + QString::number(r), u"linha %1"_s.arg(r));
+            }
+            put(s.sheet, u"B2"_s, u"mudou"_s);
+            put(s.sheet, u"C3"_s, 3.5);
+            QCOMPARE(s.sheet.get(u"Range", {u"B10"_s}).get(u"Value").value(), QVariant(u"linha 10"_s));
+            put(s.sheet, u"A"_s + QString::number(rows + 1), u"fim"_s);
+            s.book.call(u"SaveAs", {path});
+            s.book.call(u"SaveAs", {other});
+            s.app.call(u"Quit");
+        }
+        for (const QString& file : {path, other}) {
+            QString error;
+            const QList<SeenSheet> sheets = readWorkbook(file, error);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(sheets.size(), 1);
+            const auto& cells = sheets[0].cells;
+            QCOMPARE(cells.size(), 2 * rows + 2);
+            QCOMPARE(cells.value({1, 1}).value, QVariant(u"mudou"_s));
+            QCOMPARE(cells.value({2, 2}).value.toDouble(), 3.5);
+            QCOMPARE(cells.value({2, 1}).value, QVariant(u"linha 3"_s));
+            QCOMPARE(cells.value({rows - 1, 1}).value, QVariant(u"linha %1"_s.arg(rows)));
+            QCOMPARE(cells.value({rows, 0}).value, QVariant(u"fim"_s));
+        }
+    }
+
     void failingDevice_data() {
         QTest::addColumn<qint64>("limit");
         QTest::newRow("nothing written") << qint64(0);

@@ -228,6 +228,94 @@ private slots:
         QCOMPARE(strings.size(), 3003u);
     }
 
+    // Past the sharing bounds a new text is numbered afresh every time it comes, held in memory until it goes
+    // to disk, and read back in number order with the rest; the texts shared before still are.
+    void textsPastTheBoundAreNotShared_data() {
+        QTest::addColumn<int>("length");
+        QTest::newRow("bound on the count of texts") << 0;
+        QTest::newRow("bound on their size") << 4000;
+    }
+    void textsPastTheBoundAreNotShared() {
+        QFETCH(int, length);
+        StringTable strings;
+        const std::uint32_t early = strings.add(u"cidade 1"_s);
+        for (int i = 0; strings.sharing(); ++i) {
+            QVERIFY(std::uint32_t(i) < StringTable::MaxSharedTexts);
+            strings.add(QString(length, u'x') + QString::number(i));
+        }
+        QCOMPARE(strings.add(u"cidade 1"_s), early);
+        const std::uint32_t first = strings.size();
+        QCOMPARE(strings.add(u"novo"_s), first);
+        strings.writeOutUnshared();
+        std::uint32_t again = 0;
+        strings.addLater(u"novo"_s, &again);
+        strings.settle();
+        QCOMPARE(again, first + 1);
+        const std::uint32_t wide = strings.add(u"中文"_s);
+        QCOMPARE(strings.text(wide), u"中文"_s);
+        QStringList past;
+        std::uint32_t count = 0;
+        strings.forEachText([&](const StringTable::TextRef& t) {
+            if (count++ < first) return;
+            past << (t.latin1 ? QString::fromLatin1(static_cast<const char*>(t.data), t.length)
+                              : QString(static_cast<const QChar*>(t.data), t.length));
+        });
+        QCOMPARE(count, strings.size());
+        QCOMPARE(past, (QStringList{u"novo"_s, u"novo"_s, u"中文"_s}));
+        strings.loadWrittenOut();
+        QCOMPARE(strings.text(first), u"novo"_s);
+        QCOMPARE(strings.text(first + 2), u"中文"_s);
+        QCOMPARE(strings.size(), first + 3);
+    }
+
+    // Filled in row order, finished rows go to disk with their widths noted; a cell of one of them, written
+    // or read, brings them all back, and the sheet then stays in memory.
+    void rowsGoToDiskAndComeBack() {
+        SheetData sheet, kept;
+        kept.keptInMemory = true;
+        StringTable strings, keptStrings;
+        constexpr std::uint32_t Rows = 30000;
+        auto fill = [](SheetData& s, StringTable& t) {
+            QString error;
+            for (std::uint32_t r = 0; r < Rows; ++r) {
+                QVERIFY(putCell(s, t, {r, 0}, r, error));
+                QVERIFY(putCell(s, t, {r, 1}, u"linha %1"_s.arg(r), error));
+                QVERIFY(putCell(s, t, {r, 2}, r % 7 ? QVariant(r * 0.5) : QVariant(QString(int(r % 40) + 1, u'x')),
+                                error));
+            }
+        };
+        fill(sheet, strings);
+        fill(kept, keptStrings);
+        QVERIFY(!sheet.spooled.empty());
+        QVERIFY(sheet.cells.cellCount() < SpoolCells);
+        QVERIFY(kept.spooled.empty());
+        autoFitColumns(sheet, strings);
+        autoFitColumns(kept, keptStrings);
+        QCOMPARE(sheet.columnWidths, kept.columnWidths);
+
+        std::uint32_t count = 0, previous = 0;
+        bool ordered = true;
+        sheet.forEachRow(0, UINT32_MAX, [&](std::uint32_t row, const Cell*, std::size_t n) {
+            ordered = ordered && n == 3 && (count == 0 || row == previous + 1);
+            previous = row;
+            ++count;
+        });
+        QCOMPARE(count, Rows);
+        QVERIFY(ordered);
+
+        QString error;
+        QVERIFY(putCell(sheet, strings, {5, 1}, u"mudou"_s, error));
+        QVERIFY(sheet.spooled.empty());
+        QCOMPARE(fromCell(*sheet.cells.find(5, 1), strings), QVariant(u"mudou"_s));
+        QCOMPARE(fromCell(*sheet.cells.find(6, 1), strings), QVariant(u"linha 6"_s));
+        QCOMPARE(fromCell(*sheet.cells.find(Rows - 1, 1), strings), QVariant(u"linha %1"_s.arg(Rows - 1)));
+        QCOMPARE(fromCell(*sheet.cells.find(20000, 0), strings), QVariant(20000.0));
+        for (std::uint32_t r = Rows; r < Rows + SpoolCells; ++r)
+            QVERIFY(putCell(sheet, strings, {r, 0}, r, error));
+        QVERIFY(sheet.spooled.empty());
+        QCOMPARE(sheet.lastRow(), std::int64_t(Rows + SpoolCells - 1));
+    }
+
     // The exporter writes in row order, but any other order must land in the same cells.
     void cellsInAnyOrder() {
         CellStore store;
@@ -366,7 +454,7 @@ private slots:
             return;
         }
         book->strings.clear();
-        book->sheets[0]->cells.clear();
+        clearSheet(*book->sheets[0]);
         fill(3);
         const Cell* c = book->sheets[0]->cells.find(2, 0);
         QVERIFY(c);

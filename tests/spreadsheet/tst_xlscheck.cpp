@@ -59,22 +59,26 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("allReaders");
         QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<bool>("distinct"); // texts that never repeat, past the table's sharing bound
         // Every reader, LibreOffice and Gnumeric included, on a small file of every kind of value, written
         // in the users' locale (a decimal comma) and in C.
-        QTest::newRow("every kind, .xls") << ".xls" << 30 << true << QByteArray("pt_BR.UTF-8");
-        QTest::newRow("every kind, .xlsx") << ".xlsx" << 30 << true << QByteArray("pt_BR.UTF-8");
-        QTest::newRow("every kind, .xlsx, C") << ".xlsx" << 30 << true << QByteArray("C");
+        QTest::newRow("every kind, .xls") << ".xls" << 30 << true << QByteArray("pt_BR.UTF-8") << false;
+        QTest::newRow("every kind, .xlsx") << ".xlsx" << 30 << true << QByteArray("pt_BR.UTF-8") << false;
+        QTest::newRow("every kind, .xlsx, C") << ".xlsx" << 30 << true << QByteArray("C") << false;
         // Long files with the fast readers only: one full sheet, and continuation sheets.
-        QTest::newRow("65,536 rows, .xls") << ".xls" << 65536 << false << QByteArray("C");
-        QTest::newRow("200,000 rows, .xls") << ".xls" << 200000 << false << QByteArray("C");
-        QTest::newRow("200,000 rows, .xlsx") << ".xlsx" << 200000 << false << QByteArray("pt_BR.UTF-8");
-        QTest::newRow("spill past 1,048,576 rows, .xlsx") << ".xlsx" << 1048580 << false << QByteArray("C");
+        QTest::newRow("65,536 rows, .xls") << ".xls" << 65536 << false << QByteArray("C") << false;
+        QTest::newRow("200,000 rows, .xls") << ".xls" << 200000 << false << QByteArray("C") << false;
+        QTest::newRow("200,000 rows, .xlsx") << ".xlsx" << 200000 << false << QByteArray("pt_BR.UTF-8") << false;
+        QTest::newRow("texts past the sharing bound, .xls") << ".xls" << 120000 << false << QByteArray("C") << true;
+        QTest::newRow("texts past the sharing bound, .xlsx") << ".xlsx" << 120000 << false << QByteArray("C") << true;
+        QTest::newRow("spill past 1,048,576 rows, .xlsx") << ".xlsx" << 1048580 << false << QByteArray("C") << false;
     }
     void files() {
         QFETCH(QString, suffix);
         QFETCH(int, rows);
         QFETCH(bool, allReaders);
         QFETCH(QByteArray, locale);
+        QFETCH(bool, distinct);
         // The application object sets the user's locale; nothing written may depend on it.
         const std::string previous = std::setlocale(LC_ALL, nullptr);
         if (!std::setlocale(LC_ALL, locale.constData())) QSKIP("the locale is not installed");
@@ -98,8 +102,8 @@ private slots:
         for (int r = 2; r <= rows; ++r) {
             put(1, r, r);
             if (columns == 1) continue;
-            put(2, r, r * 1.25);
-            put(3, r, u"Não é possível %1"_s.arg(r % 50));
+            put(2, r, distinct ? QVariant(u"preço %1"_s.arg(r)) : QVariant(r * 1.25));
+            put(3, r, u"Não é possível %1"_s.arg(distinct ? r : r % 50));
             if (!allReaders) continue;
             put(4, r, QDate(2024, 3, 15).addDays(r));
             put(5, r, QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)).addSecs(r * 61));

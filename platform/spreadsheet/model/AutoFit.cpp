@@ -1,7 +1,8 @@
 #include "platform/spreadsheet/model/AutoFit.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/spreadsheet/model/CellName.h"
@@ -49,16 +50,26 @@ double shownWidth(const Cell& cell, const StringTable& strings) {
         return 8;
     case CellKind::Number: {
         // The general format shows at most eleven characters before switching to exponent form.
+        const double d = cell.number();
+        if (d == std::trunc(d) && std::fabs(d) < 1e10) {
+            // Whole numbers, the most common, counted without formatting them.
+            int digits = 1;
+            for (double a = std::fabs(d); a >= 10; a /= 10)
+                ++digits;
+            return digits + (std::signbit(d) ? 1 : 0);
+        }
+        // As %.10g would show it, without the locale and several times faster: every cell is measured.
         char buf[32];
-        const int n = std::snprintf(buf, sizeof buf, "%.10g", cell.number());
-        return std::min(n, 11);
+        const auto end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 10).ptr;
+        return std::min(int(end - buf), 11);
     }
     case CellKind::String: {
-        const std::uint32_t i = cell.stringIndex();
-        if (strings.isLatin1(i)) {
-            const auto* p = static_cast<const unsigned char*>(strings.data(i));
+        const StringTable::TextRef text = strings.ref(cell.stringIndex());
+        if (text.latin1) {
+            const auto* p = static_cast<const unsigned char*>(text.data);
+            if (!std::memchr(p, '\n', text.length)) return text.length;
             double widest = 0, line = 0;
-            for (std::uint32_t k = 0; k < strings.length(i); ++k) {
+            for (std::uint32_t k = 0; k < text.length; ++k) {
                 if (p[k] == '\n') {
                     widest = std::max(widest, line);
                     line = 0;
@@ -68,7 +79,7 @@ double shownWidth(const Cell& cell, const StringTable& strings) {
             }
             return std::max(widest, line);
         }
-        return textWidth(QStringView(static_cast<const char16_t*>(strings.data(i)), strings.length(i)));
+        return textWidth(QStringView(static_cast<const char16_t*>(text.data), text.length));
     }
     }
     return 0;
@@ -76,7 +87,9 @@ double shownWidth(const Cell& cell, const StringTable& strings) {
 
 void autoFitColumns(SheetData& sheet, const StringTable& strings) {
     std::unordered_map<std::uint32_t, double> textWidths; // each distinct text measured once
-    std::vector<double> widths(MaxColumns, -1.0);
+    // The rows on disk were measured as they went.
+    std::vector<double> widths = sheet.spooledWidths;
+    widths.resize(MaxColumns, -1.0);
     sheet.cells.forEachRow(0, UINT32_MAX, [&](std::uint32_t, const Cell* cells, std::size_t n) {
         for (std::size_t k = 0; k < n; ++k) {
             const Cell& c = cells[k];

@@ -75,6 +75,15 @@ void CellStore::clear() {
     cleared_ = false;
 }
 
+void CellStore::reset() {
+    awaitNumbers();
+    cells_.truncate();
+    rows_.truncate();
+    side_.clear();
+    lastCol_ = 0;
+    cleared_ = false;
+}
+
 void CellStore::forEachMerged(std::uint32_t first, std::uint32_t last, const RowVisitor& visit) const {
     std::vector<Cell> scratch;
     std::size_t r = lowerRow(first);

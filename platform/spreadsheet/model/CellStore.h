@@ -54,10 +54,15 @@ public:
     }
 
     bool empty() const { return rows_.empty() && side_.empty(); }
+    // Whether a cell there starts a row after every row held.
+    bool startsRowAt(std::uint32_t row) const { return !rows_.empty() && row > rows_.back().row; }
+    std::size_t cellCount() const { return cells_.size() + side_.size(); }
     // The highest row that holds a cell, or -1.
     std::int64_t lastRow() const;
     std::size_t bytes() const { return cells_.bytes() + rows_.bytes() + side_.size() * 64; }
     void clear();
+    // Empties the store but keeps its memory for the rows that follow.
+    void reset();
 
 private:
     void awaitNumbers() const {

@@ -39,6 +39,8 @@ public:
         chunks_.clear();
         size_ = 0;
     }
+    // Empties the array but keeps its blocks, already in memory, for what comes next.
+    void truncate() { size_ = 0; }
     // The memory the array holds, counting its last block as far as it is used.
     std::size_t bytes() const { return size_ * sizeof(T); }
 

@@ -6,6 +6,12 @@ namespace quelvar::spreadsheet {
 
 bool putCell(SheetData& sheet, StringTable& strings, CellAddress at, const QVariant& value, QString& error,
              bool* cut) {
+    // A new row past enough held cells: the rows before it are finished and go to disk. A cell of a row
+    // already there brings them all back instead.
+    if (sheet.cells.cellCount() >= SpoolCells && !sheet.keptInMemory && sheet.cells.startsRowAt(at.row))
+        spoolRows(sheet, strings);
+    else if (sheet.onDisk(at.row)) [[unlikely]]
+        readBackRows(sheet, strings);
     // The fast path of a bulk write: a text appended in filling order is copied now and numbered later, so
     // the write never waits on the table's look-up.
     // A typed null text holds an empty one, so the empty-text test below sends it the general way.

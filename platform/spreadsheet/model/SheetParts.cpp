@@ -39,7 +39,7 @@ std::vector<SheetPart> planSheetParts(const WorkbookData& book, std::uint32_t ro
         first.lastRow = rowsPerSheet - 1;
         first.selected = parts.empty();
         parts.push_back(first);
-        const std::int64_t last = s->cells.lastRow();
+        const std::int64_t last = s->lastRow();
         int number = 2;
         for (std::int64_t from = rowsPerSheet; from <= last; from += rowsAfterHeader, ++number) {
             SheetPart more;

@@ -1,6 +1,7 @@
 #include "platform/spreadsheet/model/StringTable.h"
 
 #include "platform/core/SignalFreeThread.h"
+#include "platform/spreadsheet/model/WriteError.h"
 
 #include <condition_variable>
 #include <cstring>
@@ -136,16 +137,150 @@ void StringTable::clear() {
     blocks_.clear();
     blockUsed_ = blockBytes_ = storedBytes_ = 0;
     unsettled_ = false;
+    frozen_ = false;
+    sharedCount_ = 0;
+    totalLength_ = 0;
+    disk_.clear();
+    writtenOut_ = 0;
+    unshared_.clear();
+    unsharedBlocks_.clear();
+    unsharedUsed_ = unsharedCapacity_ = unsharedBytes_ = 0;
 }
 
 std::size_t StringTable::bytes() const {
-    return settledEntries().bytes() + slotCount_ * 8 + storedBytes_;
+    return settledEntries().bytes() + slotCount_ * 8 + storedBytes_ + unsharedBytes_ +
+           unshared_.capacity() * sizeof(Entry);
+}
+
+StringTable::TextRef StringTable::ref(std::uint32_t index) const {
+    const ChunkedArray<Entry>& entries = settledEntries();
+    const Entry* e;
+    if (index < entries.size()) {
+        e = &entries[index];
+    } else {
+        const std::size_t held = std::size_t(index) - entries.size() - writtenOut_;
+        Q_ASSERT(index >= entries.size() + writtenOut_ && held < unshared_.size());
+        e = &unshared_[held];
+    }
+    return {e->data, e->length, bool(e->latin1)};
 }
 
 QString StringTable::text(std::uint32_t index) const {
-    const Entry& e = settledEntries()[index];
+    const TextRef e = ref(index);
     if (e.latin1) return QString::fromLatin1(static_cast<const char*>(e.data), e.length);
     return QString(static_cast<const QChar*>(e.data), e.length);
+}
+
+std::uint32_t StringTable::unshared(const void* data, std::uint32_t length, bool latin1) {
+    const std::size_t bytes = storedBytes(length, latin1);
+    const std::size_t room = (bytes + 1) & ~std::size_t(1); // keeps UTF-16 texts aligned
+    if (unsharedUsed_ + room > unsharedCapacity_) {
+        const std::size_t capacity = std::max<std::size_t>(room, 256 * 1024);
+        unsharedBlocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(capacity));
+        unsharedUsed_ = 0;
+        unsharedCapacity_ = capacity;
+        unsharedBytes_ += capacity;
+    }
+    unsigned char* stored = unsharedBlocks_.back().get() + unsharedUsed_;
+    unsharedUsed_ += room;
+    std::memcpy(stored, data, bytes);
+    Entry e{};
+    e.data = stored;
+    e.length = length;
+    e.latin1 = latin1;
+    unshared_.push_back(e);
+    totalLength_ += length;
+    return std::uint32_t(entries_.size() + writtenOut_ + unshared_.size() - 1);
+}
+
+void StringTable::writeOutUnshared() {
+    settle();
+    if (unshared_.empty()) return;
+    for (const Entry& e : unshared_) {
+        const std::uint32_t head = (std::uint32_t(e.length) << 1) | e.latin1;
+        disk_.append(&head, sizeof head);
+        const std::size_t bytes = storedBytes(e.length, e.latin1);
+        disk_.append(e.data, bytes);
+        if (bytes & 1) disk_.append("", 1);
+    }
+    writtenOut_ += std::uint32_t(unshared_.size());
+    unshared_.clear();
+    // One block is kept for the next rows' texts.
+    if (unsharedBlocks_.size() > 1) {
+        auto last = std::move(unsharedBlocks_.back());
+        unsharedBlocks_.clear();
+        unsharedBlocks_.push_back(std::move(last));
+        unsharedBytes_ = unsharedCapacity_;
+    }
+    unsharedUsed_ = 0;
+}
+
+void StringTable::forEachText(const std::function<void(const TextRef&)>& visit) const {
+    const ChunkedArray<Entry>& entries = settledEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        visit({entries[i].data, entries[i].length, bool(entries[i].latin1)});
+    if (writtenOut_) {
+        // Read back in large pieces; a text never exceeds what one piece holds.
+        constexpr std::size_t Piece = 1 << 20;
+        std::vector<unsigned char> buffer(Piece);
+        std::uint64_t offset = 0;
+        const std::uint64_t end = disk_.size();
+        std::size_t have = 0, at = 0;
+        for (std::uint32_t n = 0; n < writtenOut_; ++n) {
+            auto need = [&](std::size_t bytes) {
+                if (have - at >= bytes) return;
+                std::memmove(buffer.data(), buffer.data() + at, have - at);
+                have -= at;
+                at = 0;
+                const std::size_t more = std::size_t(std::min<std::uint64_t>(Piece - have, end - offset));
+                disk_.read(offset, buffer.data() + have, more);
+                offset += more;
+                have += more;
+                if (have < bytes) throw WriteError(QStringLiteral("The temporary file of texts is damaged"));
+            };
+            need(4);
+            std::uint32_t head;
+            std::memcpy(&head, buffer.data() + at, 4);
+            at += 4;
+            const TextRef text{nullptr, head >> 1, bool(head & 1)};
+            const std::size_t bytes = storedBytes(text.length, text.latin1);
+            const std::size_t padded = (bytes + 1) & ~std::size_t(1);
+            need(padded);
+            visit({buffer.data() + at, text.length, text.latin1});
+            at += padded;
+        }
+    }
+    for (const Entry& e : unshared_)
+        visit({e.data, e.length, bool(e.latin1)});
+}
+
+void StringTable::loadWrittenOut() {
+    settle();
+    if (!writtenOut_ && unshared_.empty()) return;
+    std::vector<Entry> loaded;
+    loaded.reserve(writtenOut_ + unshared_.size());
+    // Visits the entries in memory first: only those past them are taken.
+    std::size_t skip = entries_.size();
+    forEachText([&](const TextRef& t) {
+        if (skip) {
+            --skip;
+            return;
+        }
+        Entry e{};
+        void* stored = store(storedBytes(t.length, t.latin1));
+        std::memcpy(stored, t.data, storedBytes(t.length, t.latin1));
+        e.data = stored;
+        e.length = t.length;
+        e.latin1 = t.latin1;
+        loaded.push_back(e);
+    });
+    for (const Entry& e : loaded)
+        entries_.push_back(e);
+    disk_.clear();
+    writtenOut_ = 0;
+    unshared_.clear();
+    unsharedBlocks_.clear();
+    unsharedUsed_ = unsharedCapacity_ = unsharedBytes_ = 0;
 }
 
 void* StringTable::store(std::size_t bytes) {
@@ -205,6 +340,7 @@ std::uint32_t StringTable::resolve(const void* data, std::uint32_t length, bool 
         }
         s = (s + 1) & mask;
     }
+    if (frozen_) return unshared(data, length, latin1);
     // Made whole first: bit fields set on a part-made entry were merged into its place in the array by a
     // read, which mapped a fresh page as the shared zero page and cost a TLB flush at the write after it.
     Entry e{};
@@ -216,6 +352,11 @@ std::uint32_t StringTable::resolve(const void* data, std::uint32_t length, bool 
     const std::uint32_t index = std::uint32_t(entries_.size());
     entries_.push_back(e);
     table[s] = (std::uint64_t(hash) << 32) | (index + 1);
+    totalLength_ += length;
+    if (entries_.size() >= MaxSharedTexts || storedBytes_ >= MaxSharedBytes) {
+        frozen_ = true;
+        sharedCount_ = entries_.size();
+    }
     grow();
     return index;
 }
@@ -227,14 +368,15 @@ void StringTable::releaseLookup() {
 }
 
 void StringTable::rebuildLookup() {
+    const std::size_t shared = sharedCount();
     std::size_t count = FirstSlots;
-    while (entries_.size() * 4 > count * 3)
+    while (shared * 4 > count * 3)
         count *= 2;
     LargeBuffer fresh(count * 8);
     fresh.prefault();
     auto* table = static_cast<std::uint64_t*>(fresh.data());
     const std::size_t mask = count - 1;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
+    for (std::size_t i = 0; i < shared; ++i) {
         const Entry& e = entries_[i];
         const std::uint32_t hash =
             hashBytes(static_cast<const unsigned char*>(e.data), storedBytes(e.length, e.latin1));

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/spreadsheet/model/ChunkedArray.h"
+#include "platform/spreadsheet/model/ScratchFile.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,8 +14,21 @@ namespace quelvar::spreadsheet {
 
 // The workbook's texts, each kept once and numbered in order of first use. Texts whose characters all fit in
 // one byte are kept in one byte per character.
+// The table shares texts only up to MaxSharedTexts or MaxSharedBytes: past that a new text is numbered
+// afresh every time it comes, held until writeOutUnshared puts it on disk, so a result whose texts never
+// repeat costs no memory per row. Which texts are shared depends only on the order they come in.
 class StringTable {
 public:
+    static constexpr std::uint32_t MaxSharedTexts = 196608; // three quarters of 2^18 look-up slots
+    static constexpr std::size_t MaxSharedBytes = std::size_t(8) << 20;
+
+    // A text as stored: bytes when latin1, else UTF-16 code units.
+    struct TextRef {
+        const void* data;
+        std::uint32_t length;
+        bool latin1;
+    };
+
     StringTable();
     ~StringTable();
     StringTable(const StringTable&) = delete;
@@ -32,12 +47,28 @@ public:
     // a save can give its memory back first. The next text added builds it again.
     void releaseLookup();
 
-    std::uint32_t size() const { return std::uint32_t(settledEntries().size()); }
-    bool isLatin1(std::uint32_t index) const { return settledEntries()[index].latin1; }
-    std::uint32_t length(std::uint32_t index) const { return settledEntries()[index].length; }
-    // The raw characters: bytes when isLatin1, else UTF-16 code units.
-    const void* data(std::uint32_t index) const { return settledEntries()[index].data; }
+    std::uint32_t size() const {
+        return std::uint32_t(settledEntries().size() + writtenOut_ + unshared_.size());
+    }
+    // A text in memory: any but those writeOutUnshared put on disk.
+    TextRef ref(std::uint32_t index) const;
+    bool isLatin1(std::uint32_t index) const { return ref(index).latin1; }
+    std::uint32_t length(std::uint32_t index) const { return ref(index).length; }
+    const void* data(std::uint32_t index) const { return ref(index).data; }
     QString text(std::uint32_t index) const;
+    // Every text in number order, those on disk read back; for the writers. Throws WriteError.
+    void forEachText(const std::function<void(const TextRef&)>& visit) const;
+    // The characters of all texts together.
+    std::uint64_t totalLength() const {
+        settledEntries();
+        return totalLength_;
+    }
+    // Puts the unshared texts held in memory on disk; call once no cell in memory refers to them. Throws
+    // WriteError.
+    void writeOutUnshared();
+    // Brings the texts on disk back into memory, for cells read back from disk. Throws WriteError.
+    void loadWrittenOut();
+    bool sharing() const { return !frozen_; }
     std::size_t bytes() const;
     void clear();
 
@@ -77,6 +108,9 @@ private:
             rebuildLookup();
     }
     void rebuildLookup();
+    std::uint32_t unshared(const void* data, std::uint32_t length, bool latin1);
+    // The entries the look-up covers.
+    std::size_t sharedCount() const { return frozen_ ? sharedCount_ : entries_.size(); }
 
     std::uint64_t* slotData() const { return static_cast<std::uint64_t*>(slots_.data()); }
 
@@ -92,6 +126,15 @@ private:
     std::unique_ptr<Worker> worker_; // started by the first full batch
     bool unsettled_ = false;         // some text taken by addLater may still lack its number
     std::vector<unsigned char> scratch_;
+    bool frozen_ = false;          // past the sharing limits: new texts are numbered afresh
+    std::size_t sharedCount_ = 0;  // entries the look-up covers once frozen
+    std::uint64_t totalLength_ = 0;
+    // Unshared texts: first those written out to disk, then those still held here.
+    mutable ScratchFile disk_;
+    std::uint32_t writtenOut_ = 0;
+    std::vector<Entry> unshared_;
+    std::vector<std::unique_ptr<unsigned char[]>> unsharedBlocks_;
+    std::size_t unsharedUsed_ = 0, unsharedCapacity_ = 0, unsharedBytes_ = 0;
 };
 
 } // namespace quelvar::spreadsheet

@@ -44,13 +44,13 @@ struct BucketStart {
     std::uint16_t recordOffset;
 };
 
-void putCharacters(RecordBuffer& rec, const StringTable& strings, std::uint32_t i, std::uint32_t from,
+void putCharacters(RecordBuffer& rec, const StringTable::TextRef& text, std::uint32_t from,
                    std::uint32_t count) {
-    if (strings.isLatin1(i)) {
-        rec.put(static_cast<const char*>(strings.data(i)) + from, count);
+    if (text.latin1) {
+        rec.put(static_cast<const char*>(text.data) + from, count);
         return;
     }
-    const char16_t* p = static_cast<const char16_t*>(strings.data(i)) + from;
+    const char16_t* p = static_cast<const char16_t*>(text.data) + from;
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     rec.put(p, count * 2);
 #else
@@ -81,10 +81,11 @@ std::uint64_t sharedStrings(ByteSink& out, const StringTable& strings, std::uint
     const std::uint64_t totalAt = rec.start() + 4; // after the record header
     rec.put32(totalRefs);
     rec.put32(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const bool oneByte = strings.isLatin1(i);
+    std::uint32_t i = 0;
+    strings.forEachText([&](const StringTable::TextRef& text) {
+        const bool oneByte = text.latin1;
         const std::size_t unit = oneByte ? 1 : 2;
-        const std::uint32_t length = strings.length(i);
+        const std::uint32_t length = text.length;
         // A string's header and its first character stay together in one record.
         if (rec.room() < 3 + unit) rec.flush();
         if (i % perBucket == 0 && buckets.size() < (MaxRecordData - 2) / 8)
@@ -94,14 +95,15 @@ std::uint64_t sharedStrings(ByteSink& out, const StringTable& strings, std::uint
         std::uint32_t done = 0;
         for (;;) {
             const std::uint32_t fit = std::uint32_t(std::min<std::size_t>(rec.room() / unit, length - done));
-            putCharacters(rec, strings, i, done, fit);
+            putCharacters(rec, text, done, fit);
             done += fit;
             if (done == length) break;
             // A split string goes on in a CONTINUE record that repeats its option byte.
             rec.flush();
             rec.put8(oneByte ? 0 : 1);
         }
-    }
+        ++i;
+    });
     rec.flush();
     extSst(out, std::uint16_t(perBucket), buckets);
     return totalAt;

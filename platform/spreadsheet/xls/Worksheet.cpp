@@ -239,9 +239,9 @@ void worksheet(ByteSink& out, SheetPart& part) {
 
     RowBlocks blocks(out, part);
     if (part.withHeader)
-        part.sheet->cells.forEachRow(
+        part.sheet->forEachRow(
             0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { blocks.add(0, cells, n); });
-    part.sheet->cells.forEachRow(part.firstRow, part.lastRow,
+    part.sheet->forEachRow(part.firstRow, part.lastRow,
                                  [&](std::uint32_t row, const Cell* cells, std::size_t n) {
                                      blocks.add(row - part.rowShift, cells, n);
                                  });

@@ -11,10 +11,7 @@ constexpr std::size_t ItemBytes = 64; // <si><r><t xml:space="preserve"></t></r>
 }
 
 std::uint64_t sharedStringsMaxBytes(const StringTable& strings) {
-    std::uint64_t bytes = 512;
-    for (std::uint32_t i = 0; i < strings.size(); ++i)
-        bytes += ItemBytes + xml::maxEscaped(strings.length(i));
-    return bytes;
+    return 512 + std::uint64_t(strings.size()) * ItemBytes + xml::maxEscaped(strings.totalLength());
 }
 
 void sharedStrings(PartStream& out, const StringTable& strings) {
@@ -27,17 +24,17 @@ void sharedStrings(PartStream& out, const StringTable& strings) {
     p = xml::unsignedNumber(p + sizeof Head - 1, count);
     std::memcpy(p, "\">", 2);
     out.commit(p + 2);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        p = out.room(ItemBytes + xml::maxEscaped(strings.length(i)));
-        if (xml::needsRuns(strings, i)) {
+    strings.forEachText([&](const StringTable::TextRef& text) {
+        char* p = out.room(ItemBytes + xml::maxEscaped(text.length));
+        if (xml::needsRuns(text)) {
             static constexpr char Open[] = "<si><r><t xml:space=\"preserve\">";
             std::memcpy(p, Open, sizeof Open - 1);
-            p = xml::escapedText(p + sizeof Open - 1, strings, i);
+            p = xml::escapedText(p + sizeof Open - 1, text);
             std::memcpy(p, "</t></r></si>", 13);
             out.commit(p + 13);
-            continue;
+            return;
         }
-        if (xml::needsPreserve(strings, i)) {
+        if (xml::needsPreserve(text)) {
             static constexpr char Open[] = "<si><t xml:space=\"preserve\">";
             std::memcpy(p, Open, sizeof Open - 1);
             p += sizeof Open - 1;
@@ -45,10 +42,10 @@ void sharedStrings(PartStream& out, const StringTable& strings) {
             std::memcpy(p, "<si><t>", 7);
             p += 7;
         }
-        p = xml::escapedText(p, strings, i);
+        p = xml::escapedText(p, text);
         std::memcpy(p, "</t></si>", 9);
         out.commit(p + 9);
-    }
+    });
     out.append("</sst>");
 }
 

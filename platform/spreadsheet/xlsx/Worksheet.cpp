@@ -142,9 +142,9 @@ SheetExtent measure(const SheetPart& part) {
         e.cells += n;
     };
     if (part.withHeader)
-        part.sheet->cells.forEachRow(
+        part.sheet->forEachRow(
             0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { add(0, cells, n); });
-    part.sheet->cells.forEachRow(
+    part.sheet->forEachRow(
         part.firstRow, part.lastRow,
         [&](std::uint32_t r, const Cell* cells, std::size_t n) { add(r - part.rowShift, cells, n); });
     return e;
@@ -161,9 +161,9 @@ void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent
     columnWidths(out, *part.sheet);
     out.append("<sheetData>");
     if (part.withHeader)
-        part.sheet->cells.forEachRow(
+        part.sheet->forEachRow(
             0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { row(out, 0, cells, n); });
-    part.sheet->cells.forEachRow(
+    part.sheet->forEachRow(
         part.firstRow, part.lastRow,
         [&](std::uint32_t r, const Cell* cells, std::size_t n) { row(out, r - part.rowShift, cells, n); });
     out.append("</sheetData>"

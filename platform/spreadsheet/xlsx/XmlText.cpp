@@ -146,21 +146,20 @@ char* column(char* p, std::uint16_t col) {
     return p;
 }
 
-char* escapedText(char* p, const StringTable& strings, std::uint32_t index) {
-    const std::size_t n = strings.length(index);
-    if (strings.isLatin1(index))
-        return escapeChars(p, static_cast<const unsigned char*>(strings.data(index)), n, false);
-    return escapeChars(p, static_cast<const char16_t*>(strings.data(index)), n, false);
+char* escapedText(char* p, const StringTable::TextRef& text) {
+    const std::size_t n = text.length;
+    if (text.latin1) return escapeChars(p, static_cast<const unsigned char*>(text.data), n, false);
+    return escapeChars(p, static_cast<const char16_t*>(text.data), n, false);
 }
 
 char* escapedText(char* p, QStringView text, bool inAttribute) {
     return escapeChars(p, text.utf16(), std::size_t(text.size()), inAttribute);
 }
 
-bool needsRuns(const StringTable& strings, std::uint32_t index) {
-    const std::size_t n = strings.length(index);
-    const void* data = strings.data(index);
-    if (strings.isLatin1(index)) {
+bool needsRuns(const StringTable::TextRef& text) {
+    const std::size_t n = text.length;
+    const void* data = text.data;
+    if (text.latin1) {
         const auto* s = static_cast<const unsigned char*>(data);
         const unsigned char* end = s + n;
         for (const unsigned char* u = s;
@@ -174,14 +173,14 @@ bool needsRuns(const StringTable& strings, std::uint32_t index) {
     return false;
 }
 
-bool needsPreserve(const StringTable& strings, std::uint32_t index) {
-    const std::size_t n = strings.length(index);
+bool needsPreserve(const StringTable::TextRef& text) {
+    const std::size_t n = text.length;
     if (n == 0) return false;
-    if (strings.isLatin1(index)) {
-        const auto* s = static_cast<const unsigned char*>(strings.data(index));
+    if (text.latin1) {
+        const auto* s = static_cast<const unsigned char*>(text.data);
         return isSpace(s[0]) || isSpace(s[n - 1]);
     }
-    const auto* s = static_cast<const char16_t*>(strings.data(index));
+    const auto* s = static_cast<const char16_t*>(text.data);
     return isSpace(s[0]) || isSpace(s[n - 1]);
 }
 

@@ -25,11 +25,11 @@ constexpr std::size_t maxEscaped(std::size_t n) {
 // Text as UTF-8 with XML's and the format's escapes: control characters as _xhhhh_. An underscore that would
 // start such an escape ends a text run instead (needsRuns tells when the text must be written as runs), or
 // in an attribute is escaped as _x005F_, so every text reads back as typed. inAttribute escapes quotes too.
-char* escapedText(char* p, const StringTable& strings, std::uint32_t index);
+char* escapedText(char* p, const StringTable::TextRef& text);
 char* escapedText(char* p, QStringView text, bool inAttribute);
-bool needsRuns(const StringTable& strings, std::uint32_t index);
+bool needsRuns(const StringTable::TextRef& text);
 // Whether the text starts or ends with white space, which the reader keeps only under xml:space="preserve".
-bool needsPreserve(const StringTable& strings, std::uint32_t index);
+bool needsPreserve(const StringTable::TextRef& text);
 
 } // namespace xml
 
