@@ -12,6 +12,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QScopeGuard>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quelvar::exporter;
 using namespace quelvar::spreadsheet;
@@ -389,6 +393,47 @@ private slots:
         QCOMPARE(contents(w.aliases.aliasFile()), aliasFile);
         for (const char* side : {"demo.db-wal", "demo.db-journal"})
             QVERIFY2(!QFileInfo::exists(w.aliases.path(QLatin1String(side))), side);
+    }
+    // Saved as root over another user's file, the file keeps its owner.
+    void replacedFileKeepsItsOwner() {
+        if (::geteuid() != 0) QSKIP("files of another user need root");
+        Window w;
+        w.connectTo(QStringLiteral("DEMO"));
+        w.run(QStringLiteral("SELECT * FROM cidades"), Qt::Key_F2);
+        const QString target = w.aliases.path(QStringLiteral("dele.xls"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("antigo") == 6);
+        old.close();
+        QCOMPARE(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+        w.modals.thenAnswer(typeFileName(target));
+        QTest::mouseClick(w.form->btn1, Qt::LeftButton);
+        QVERIFY(contents(target).startsWith("\xD0\xCF\x11\xE0"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(st.st_uid, uid_t(65534));
+        QCOMPARE(st.st_gid, gid_t(65534));
+    }
+
+    // A timestamp at a time the local zone skips is saved as the date-time it reads, not as text.
+    void skippedWallClockIsSavedAsADateTime() {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "America/Sao_Paulo");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+            tzset();
+        });
+        Window w;
+        w.aliases.scalar(QStringLiteral("CREATE TABLE momentos (momento TIMESTAMP)"));
+        w.aliases.scalar(QStringLiteral("INSERT INTO momentos VALUES ('2018-11-04 00:30:00')"));
+        w.connectTo(QStringLiteral("DEMO"));
+        w.run(QStringLiteral("SELECT momento FROM momentos"), Qt::Key_F2);
+        QCOMPARE(w.cell(0, 0), QStringLiteral("04/11/2018 00:30:00"));
+        const QString target = w.aliases.path(QStringLiteral("momento.xls"));
+        w.modals.thenAnswer(typeFileName(target));
+        QTest::mouseClick(w.form->btn1, Qt::LeftButton);
+        const QString value = XlsFile::read(target).sheets.value(0).value(QStringLiteral("A2")).toString();
+        QVERIFY2(value.startsWith(QStringLiteral("date:2018-11-04")), qPrintable(value));
     }
 };
 

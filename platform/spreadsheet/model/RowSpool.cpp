@@ -19,11 +19,19 @@ constexpr std::size_t Piece = 1 << 20;
 } // namespace
 
 void RowSpool::append(std::uint32_t row, const Cell* cells, std::size_t count) {
+    // After a failed write (a full disk, a file-size limit) the spool cannot be trusted: every later row
+    // fails the same way, so the workbook is never saved half-written.
+    if (broken_) throw *broken_;
     Q_ASSERT(rows_ == 0 || row > lastRow_);
     if (rows_ % RowsPerMark == 0) marks_.push_back({row, file_.size()});
     const RowHead head{row, std::uint32_t(count)};
-    file_.append(&head, sizeof head);
-    file_.append(cells, count * sizeof(Cell));
+    try {
+        file_.append(&head, sizeof head);
+        file_.append(cells, count * sizeof(Cell));
+    } catch (const WriteError& e) {
+        broken_ = e;
+        throw;
+    }
     ++rows_;
     lastRow_ = row;
 }
@@ -47,7 +55,7 @@ void RowSpool::forEachRow(std::uint32_t first, std::uint32_t last, const RowVisi
         file_.read(offset, buffer.get() + have, more);
         offset += more;
         have += more;
-        if (have < bytes) throw WriteError(QStringLiteral("The temporary file of rows is damaged"));
+        if (have < bytes) throw WriteError(QStringLiteral("O arquivo temporário das linhas está danificado"));
     };
     std::vector<Cell> cells;
     while (offset < end || at < have) {
@@ -69,6 +77,7 @@ void RowSpool::forEachRow(std::uint32_t first, std::uint32_t last, const RowVisi
 
 void RowSpool::clear() {
     file_.clear();
+    broken_.reset();
     marks_.clear();
     rows_ = 0;
     lastRow_ = 0;

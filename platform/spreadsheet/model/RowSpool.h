@@ -2,9 +2,11 @@
 
 #include "platform/spreadsheet/model/Cell.h"
 #include "platform/spreadsheet/model/ScratchFile.h"
+#include "platform/spreadsheet/model/WriteError.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quelvar::spreadsheet {
@@ -38,6 +40,7 @@ private:
     std::vector<Mark> marks_;
     std::uint64_t rows_ = 0;
     std::uint32_t lastRow_ = 0;
+    std::optional<WriteError> broken_; // a failed write: the rows on disk are incomplete from then on
 };
 
 } // namespace quelvar::spreadsheet

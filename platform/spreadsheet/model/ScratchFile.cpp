@@ -14,9 +14,10 @@
 namespace quelvar::spreadsheet {
 
 namespace {
+// what: the verb, as the user reads it ("criar", "gravar", "ler").
 [[noreturn]] void fail(const char* what) {
-    throw WriteError(QStringLiteral("Could not %1 the temporary file: %2")
-                         .arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno))));
+    throw WriteError(QStringLiteral("Não foi possível %1 o arquivo temporário: %2")
+                         .arg(QString::fromUtf8(what), QString::fromLocal8Bit(std::strerror(errno))));
 }
 } // namespace
 
@@ -35,7 +36,7 @@ void ScratchFile::open() {
         fd_ = ::mkostemp(path.data(), O_CLOEXEC);
         if (fd_ >= 0) ::unlink(path.constData());
     }
-    if (fd_ < 0) fail("create");
+    if (fd_ < 0) fail("criar");
     buffer_ = std::make_unique_for_overwrite<unsigned char[]>(Capacity);
 }
 
@@ -59,7 +60,7 @@ void ScratchFile::flush() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = ENOSPC;
-            fail("write");
+            fail("gravar");
         }
         done += std::size_t(n);
     }
@@ -76,7 +77,7 @@ void ScratchFile::read(std::uint64_t offset, void* out, std::size_t n) {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             if (got == 0) errno = EIO;
-            fail("read");
+            fail("ler");
         }
         p += got;
         offset += std::uint64_t(got);

@@ -236,7 +236,7 @@ void StringTable::forEachText(const std::function<void(const TextRef&)>& visit) 
                 disk_.read(offset, buffer.data() + have, more);
                 offset += more;
                 have += more;
-                if (have < bytes) throw WriteError(QStringLiteral("The temporary file of texts is damaged"));
+                if (have < bytes) throw WriteError(QStringLiteral("O arquivo temporário dos textos está danificado"));
             };
             need(4);
             std::uint32_t head;
