@@ -100,19 +100,15 @@ QString fileInUseAt(const QString& output) {
     QMutexLocker lock(&mutex);
     for (const InUse& file : inUse) {
         // A side file made since it was marked is caught by its place as well.
-        if (sameThing(file, identity, place) || (!place.isEmpty() && place == file.place)) return file.path;
+        if ((!place.isEmpty() && place == file.place) || sameThing(file, identity, place)) return file.path;
         if (identity && !file.identity && identityOf(file.path) == identity) return file.path;
     }
     return {};
 }
 
-bool sameExistingFile(const QString& a, const QString& b) {
-    const auto first = identityOf(a);
-    return first && first == identityOf(b);
-}
-
 bool sameFile(const QString& a, const QString& b) {
-    if (sameExistingFile(a, b)) return true;
+    const auto identity = identityOf(a);
+    if (identity && identity == identityOf(b)) return true;
     const QByteArray place = placeOf(a);
     return !place.isEmpty() && place == placeOf(b);
 }

@@ -16,8 +16,6 @@ void releaseFileInUse(const QString& path);
 // The path under which the file that output names was marked, or an empty string.
 QString fileInUseAt(const QString& output);
 
-// True when both names reach one existing file.
-bool sameExistingFile(const QString& a, const QString& b);
 // True when both names reach one existing file, or name one place in one existing folder (links followed).
 bool sameFile(const QString& a, const QString& b);
 

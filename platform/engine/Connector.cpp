@@ -147,8 +147,12 @@ QSqlDatabase openOdbc(const AliasDefinition& alias, const QString& connectionNam
     // The driver would paste the user and the password into the string as typed: they go in braced instead.
     QString wanted =
         odbcWithAttributes(base, {{QStringLiteral("UID"), userName}, {QStringLiteral("PWD"), password}});
-    const auto wipeWanted = qScopeGuard([&] { wanted.fill(QChar(0)); });
-    const std::optional<QString> name = qtOdbcDatabaseName(wanted);
+    std::optional<QString> name = qtOdbcDatabaseName(wanted);
+    // Wiped once the connection lets go of its copy (below), so neither shares a buffer left unwiped.
+    const auto wipeCopies = qScopeGuard([&] {
+        if (name) name->fill(QChar(0));
+        wanted.fill(QChar(0));
+    });
     if (!name)
         failAndRemove(
             db, connectionName,

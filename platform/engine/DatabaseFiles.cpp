@@ -46,8 +46,8 @@ QStringList odbcFiles(const AliasDefinition& alias) {
     return files;
 }
 
-} // namespace
-
+// The local file a Firebird database name stands for ("/data/x.fdb", "localhost:/data/x.fdb"), or an empty
+// string when it lives on another machine.
 QString localFirebirdFile(const QString& serverName) {
     const QString name = serverName.trimmed();
     if (name.isEmpty()) return {};
@@ -76,6 +76,8 @@ QString localFirebirdFile(const QString& serverName) {
                        host == QLatin1String("::1");
     return local ? name.mid(colon + 1) : QString();
 }
+
+} // namespace
 
 QStringList databaseFilesOf(const AliasDefinition& alias) {
     if (alias.driverType == QLatin1String(DriverStandard)) return withSqliteSideFiles(alias.physicalPath);

@@ -11,8 +11,4 @@ namespace quelvar::engine {
 // known, except a Firebird database reached by a local path.
 QStringList databaseFilesOf(const AliasDefinition& alias);
 
-// The local file a Firebird database name stands for ("/data/x.fdb", "localhost:/data/x.fdb"), or an empty
-// string when it lives on another machine.
-QString localFirebirdFile(const QString& serverName);
-
 } // namespace quelvar::engine
