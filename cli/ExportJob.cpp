@@ -5,11 +5,13 @@
 #include "export/ExportChain.h"
 #include "platform/core/ErrorMessage.h"
 #include "platform/data/ReadOnlyStatement.h"
+#include "platform/data/StatementRunner.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
 #include "platform/engine/Connector.h"
 
 #include <QScopeGuard>
+#include <QTimer>
 #include <optional>
 
 using namespace quelvar::core;
@@ -62,6 +64,16 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
 
     // Only reading is allowed: checked before anything runs, and on a server inside a transaction that
     // is always rolled back. The query is closed first so that nothing is pending when it ends.
+    // The clock runs from the statement's start to the last row read; the file's writing is not timed.
+    bool timedOut = false;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        StatementRunner::instance().cancel();
+    });
+    const ExportResult timedOutResult{ExitFailed, QStringLiteral("Tempo limite esgotado"), 0};
+
     std::optional<ReadOnlyTransaction> readOnly;
     const auto closeQuery = qScopeGuard([&] {
         query.Close();
@@ -75,18 +87,22 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
         // The export reads every row straight away, once: the rows stream past and none is kept.
         query.SetReadsEveryRow(true);
         query.SetUniDirectional(true);
+        if (request.timeoutSeconds > 0) timeout.start(std::chrono::seconds(request.timeoutSeconds));
         query.Open();
     } catch (const std::exception& e) {
+        if (timedOut) return timedOutResult;
         return {ExitFailed, oneLine(errorMessage(e)), 0};
     }
 
-    excel.SetOnProgress([&](QObject*, quint32, quint32 max, quint32 position, const QString&, bool&) {
+    excel.SetOnProgress([&](QObject*, quint32, quint32 max, quint32 position, const QString&, bool& keepGoing) {
+        if (timedOut) keepGoing = false;
         result.rows = position;
         if (request.onProgress) request.onProgress(position, max ? max : UnknownTotal);
     });
     const QString notSaved = QStringLiteral("Não foi possível salvar os resultados: ");
     try {
         const TExportOutcome outcome = excel.exportToFile(request.output);
+        if (timedOut && !outcome.saved) return timedOutResult;
         // Rows that could not be read are the statement's failure, not the file's.
         if (!outcome.saved) {
             result.code = outcome.readFailed ? ExitFailed : ExitNotSaved;

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
 
     QList<ColumnInfo> columns() const override { return columns_; }
     bool fetch(RowStore& store) override;
+    void* statementHandle() const override;
 
 private:
     QSqlQuery query_;
@@ -42,10 +44,14 @@ private:
     bool done_ = false;
 };
 
+// Told the driver's statement handle before the statement runs, so that another thread can cancel it.
+using StatementReady = std::function<void(void* handle)>;
+
 // Runs the text; returns its result, or nullptr when it yields no rows (it has still been run).
-// Throws EDatabaseError with the engine's text.
-std::unique_ptr<SqlQueryRowSource> sqlQueryOpen(const QSqlDatabase& db, const QString& sql);
-void sqlQueryExec(const QSqlDatabase& db, const QString& sql);
+// Throws EDatabaseError with the engine's text. With ready, the statement is prepared first and run after.
+std::unique_ptr<SqlQueryRowSource> sqlQueryOpen(const QSqlDatabase& db, const QString& sql,
+                                                const StatementReady& ready = {});
+void sqlQueryExec(const QSqlDatabase& db, const QString& sql, const StatementReady& ready = {});
 
 // The engine's text for a failed statement.
 QString sqlErrorText(const QSqlError& error);

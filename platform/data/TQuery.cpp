@@ -5,6 +5,7 @@
 #include "platform/data/MySqlRowSource.h"
 #include "platform/data/PgRowSource.h"
 #include "platform/data/SqlParameters.h"
+#include "platform/data/StatementCancel.h"
 #include "platform/data/SqlQueryRowSource.h"
 #include "platform/data/SqliteRowSource.h"
 #include "platform/data/TSession.h"
@@ -60,27 +61,44 @@ void TQuery::checkParameters() const {
     throw EDatabaseError(prefix + QStringLiteral("Nenhum valor para o parâmetro '%1'").arg(name));
 }
 
+std::unique_ptr<EngineCancel> TQuery::statementCancelOn(const QSqlDatabase& connection) {
+    return StatementRunner::instance().beside() ? statementCancel(connection) : nullptr;
+}
+
 std::unique_ptr<RowSource> TQuery::OpenCursor() {
     TDatabase* database = connectedDatabase();
     checkParameters();
     const QString text = sql_.Text();
     const QSqlDatabase connection = database->connection();
+    const std::unique_ptr<EngineCancel> cancel = statementCancelOn(connection);
+    const StatementReady ready = [&cancel](void* handle) {
+        if (cancel) cancel->setStatement(handle);
+    };
     std::unique_ptr<RowSource> source;
-    if (sqlite3* handle = sqliteHandle(connection))
-        source = sqliteOpen(handle, text.toUtf8());
-    else if (pg_conn* server = postgresHandle(connection))
-        source = postgresOpen(server, text.toUtf8(), readsEveryRow_);
-    else if (st_mysql* mysql = mysqlHandle(connection))
-        source = mysqlOpen(mysql, text.toUtf8());
-    else if (firebirdHandle(connection))
-        source = firebirdOpen(connection, text);
-    else
-        source = sqlQueryOpen(connection, text);
+    StatementRunner::instance().run(cancel.get(), [&] {
+        if (sqlite3* handle = sqliteHandle(connection))
+            source = sqliteOpen(handle, text.toUtf8());
+        else if (pg_conn* server = postgresHandle(connection))
+            source = postgresOpen(server, text.toUtf8(), readsEveryRow_);
+        else if (st_mysql* mysql = mysqlHandle(connection))
+            source = mysqlOpen(mysql, text.toUtf8());
+        else if (firebirdHandle(connection))
+            source = firebirdOpen(connection, text);
+        else
+            source = sqlQueryOpen(connection, text, cancel ? ready : StatementReady());
+    });
     if (source) {
         database->addClient(this);
         openedOn_ = database;
     }
     return source;
+}
+
+std::unique_ptr<EngineCancel> TQuery::CursorCancel(const RowSource& source) {
+    if (!openedOn_) return nullptr;
+    std::unique_ptr<EngineCancel> cancel = statementCancelOn(openedOn_->connection());
+    if (cancel) cancel->setStatement(source.statementHandle());
+    return cancel;
 }
 
 void TQuery::CursorClosed() {
@@ -94,14 +112,20 @@ void TQuery::ExecSQL() {
     checkParameters();
     const QString text = sql_.Text();
     const QSqlDatabase connection = database->connection();
-    if (sqlite3* handle = sqliteHandle(connection))
-        sqliteExec(handle, text.toUtf8());
-    else if (pg_conn* server = postgresHandle(connection))
-        postgresExec(server, text.toUtf8());
-    else if (st_mysql* mysql = mysqlHandle(connection))
-        mysqlExec(mysql, text.toUtf8());
-    else
-        sqlQueryExec(connection, text);
+    const std::unique_ptr<EngineCancel> cancel = statementCancelOn(connection);
+    const StatementReady ready = [&cancel](void* handle) {
+        if (cancel) cancel->setStatement(handle);
+    };
+    StatementRunner::instance().run(cancel.get(), [&] {
+        if (sqlite3* handle = sqliteHandle(connection))
+            sqliteExec(handle, text.toUtf8());
+        else if (pg_conn* server = postgresHandle(connection))
+            postgresExec(server, text.toUtf8());
+        else if (st_mysql* mysql = mysqlHandle(connection))
+            mysqlExec(mysql, text.toUtf8());
+        else
+            sqlQueryExec(connection, text, cancel ? ready : StatementReady());
+    });
 }
 
 } // namespace quelvar::data
