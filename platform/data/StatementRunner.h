@@ -47,6 +47,9 @@ public:
     void run(EngineCancel* cancel, const std::function<void()>& work);
     // Asks the running call to stop; no effect when none runs.
     void cancel();
+    // Whether the last call was asked to stop, even if it ended well: an engine may end a statement it was
+    // asked to stop only at the next call (MySQL hands its interruption over in place of the first row).
+    bool cancelRequested() const { return cancelled_; }
 
 signals:
     void started();

@@ -89,6 +89,7 @@ bool TDataSet::fetchRows(qint64 count) const {
     if (!source_ || reading_) return false;
     StatementRunner& runner = StatementRunner::instance();
     bool fetched = true;
+    bool stopped = false;
     try {
         if (!runner.beside()) {
             for (qint64 i = 0; i < count && fetched; ++i)
@@ -106,12 +107,19 @@ bool TDataSet::fetchRows(qint64 count) const {
                 for (qint64 i = 0; i < count && fetched; ++i)
                     fetched = source.fetch(store_);
             });
+            stopped = runner.cancelRequested();
         }
     } catch (...) {
         store_.abandonRow();
         lastColumns_ = source_->columns();
         source_.reset();
         throw;
+    }
+    if (stopped) {
+        // Asked to stop as the reading ended: the rows read stay, the result goes.
+        lastColumns_ = source_->columns();
+        source_.reset();
+        throw ECancelled();
     }
     if (!fetched) {
         // Finished: the statement is released at once, freeing the engine's cursor.

@@ -87,6 +87,8 @@ std::unique_ptr<RowSource> TQuery::OpenCursor() {
         else
             source = sqlQueryOpen(connection, text, cancel ? ready : StatementReady());
     });
+    // Its rows are no longer wanted; the source lets go of them as it goes.
+    if (cancel && StatementRunner::instance().cancelRequested()) throw ECancelled();
     if (source) {
         database->addClient(this);
         openedOn_ = database;

@@ -48,8 +48,9 @@ Engine engine(const QString& name) {
         return {QStringLiteral("SERVIDOR"), QStringLiteral(QUELVAR_BINARY_DIR "/tests/pg/state"),
                 QStringLiteral("QPSQL"), QStringLiteral("select pg_sleep(600)"),
                 QStringLiteral("insert into marca select 1 from pg_sleep(600)"),
+                // F2 reads through a cursor: the backend's text is then the FETCH, not the statement.
                 QStringLiteral("select count(*) from pg_stat_activity where state = 'active' and "
-                               "query like '%pg_sleep(600)%' and pid <> pg_backend_pid()")};
+                               "datname = current_database() and pid <> pg_backend_pid()")};
     if (name == QLatin1String("mariadb"))
         return {QStringLiteral("MARIADB"), QStringLiteral(QUELVAR_BINARY_DIR "/tests/mysql/state"),
                 QStringLiteral("QMYSQL"),
@@ -202,6 +203,18 @@ private slots:
             QVERIFY2(scalar(e, e.runningCount).toInt() >= 1, "the statement is not running on the server");
 
         QVERIFY(x->key(QStringLiteral("Escape")));
+        // Control is back once the running time stops counting.
+        QImage last = statusBar();
+        const bool settled = XSession::waitFor(
+            [&] {
+                QTest::qWait(1300);
+                const QImage now = statusBar();
+                const bool same = now == last;
+                last = now;
+                return same;
+            },
+            15000);
+        QVERIFY2(settled, "the statement went on after Esc");
         // Control is back: the next statement runs on the same connection and its rows can be saved.
         QVERIFY(typeStatement(QStringLiteral("select count(*) as linhas from marca")));
         QVERIFY(x->key(QStringLiteral("F2")));
