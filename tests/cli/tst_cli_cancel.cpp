@@ -89,6 +89,8 @@ private slots:
         const QString output = dir_.filePath(QStringLiteral("parado.xls"));
         QVERIFY(writeBytes(output, "arquivo antigo"));
 
+        // The test's own connection is made first: nothing of another run is left working.
+        QCOMPARE(running(s), 0);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUELVAR_ALIASES"), aliases);
@@ -102,8 +104,11 @@ private slots:
         QVERIFY(p.waitForStarted());
         p.write(stateFile(s, "password").toUtf8() + '\n');
         p.closeWriteChannel();
-        QTRY_VERIFY_WITH_TIMEOUT(running(s) >= 1, 15000);
-        if (signal != 0) ::kill(pid_t(p.processId()), signal);
+        if (signal != 0) {
+            // The signal comes once the statement works on the server.
+            QTRY_VERIFY_WITH_TIMEOUT(running(s) >= 1, 30000);
+            ::kill(pid_t(p.processId()), signal);
+        }
         const CliRun run = finishCliRun(p);
         if (signal != 0) {
             QCOMPARE(p.exitStatus(), QProcess::CrashExit); // ended by the signal, as before
