@@ -279,6 +279,8 @@ void TForm1::statementFinished() {
         StatusBar1->clearMessage();
         Memo1->viewport()->setCursor(editorCursor_);
         DBGrid1->viewport()->setCursor(gridCursor_);
+        Button1->setEnabled(true);
+        btn1->setEnabled(btn1WasEnabled_);
     }
     closeWhenDone();
 }
@@ -291,6 +293,10 @@ void TForm1::showRunningTime() {
         gridCursor_ = DBGrid1->viewport()->cursor();
         Memo1->viewport()->setCursor(Qt::WaitCursor);
         DBGrid1->viewport()->setCursor(Qt::WaitCursor);
+        // Held off already; greyed too, so that the user sees it.
+        btn1WasEnabled_ = btn1->isEnabled();
+        Button1->setEnabled(false);
+        btn1->setEnabled(false);
     }
     const qint64 seconds = StatementRunner::instance().elapsed() / 1000;
     StatusBar1->showMessage(QStringLiteral("Executando… %1 s — Esc cancela").arg(seconds));

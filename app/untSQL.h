@@ -103,6 +103,7 @@ private:
     bool stopRequested_ = false;
     bool closeRequested_ = false;
     bool showingRunning_ = false;
+    bool btn1WasEnabled_ = false;
     QTimer runningTimer_;
     QCursor editorCursor_;
     QCursor gridCursor_;

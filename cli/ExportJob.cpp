@@ -64,7 +64,7 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
 
     // Only reading is allowed: checked before anything runs, and on a server inside a transaction that
     // is always rolled back. The query is closed first so that nothing is pending when it ends.
-    // The clock runs from the statement's start to the last row read; the file's writing is not timed.
+    // The clock runs from the statement's start until its last row has been read.
     bool timedOut = false;
     QTimer timeout;
     timeout.setSingleShot(true);
