@@ -1,7 +1,7 @@
-#include "platform/data/SqlQueryRowSource.h"
+#include "platform/data/driver/SqlQueryRowSource.h"
 
 #include "platform/core/Exception.h"
-#include "platform/data/PgValues.h"
+#include "platform/data/ServerTextValues.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -125,7 +125,7 @@ void putValue(RowStore& store, const QVariant& value) {
 void putFloatText(RowStore& store, const QVariant& value) {
     if (value.typeId() != QMetaType::QString) return putValue(store, value);
     const QByteArray text = value.toString().toLatin1();
-    putPgValue(store, PgValueKind::Float, text.constData(), text.size());
+    putServerText(store, ServerTextKind::Float, text.constData(), text.size());
 }
 
 // The driver reads a TINYINT into an unsigned int whatever its sign: a negative one comes back wrapped.
@@ -137,7 +137,7 @@ void putTinyInteger(RowStore& store, const QVariant& value) {
 void putExactDecimal(RowStore& store, const QVariant& value) {
     if (value.typeId() != QMetaType::QString) return putValue(store, value);
     const QByteArray text = value.toString().toLatin1();
-    putPgValue(store, PgValueKind::Numeric, text.constData(), text.size());
+    putServerText(store, ServerTextKind::Numeric, text.constData(), text.size());
 }
 
 // The driver hands a scaled integer over as a double. Its digits come back whole while the integer fits a
@@ -150,7 +150,7 @@ void putScaledInteger(RowStore& store, const QVariant& value, int scale) {
     QByteArray digits = QByteArray::number(whole < 0 ? -whole : whole).rightJustified(scale + 1, '0');
     digits.insert(digits.size() - scale, '.');
     if (whole < 0) digits.prepend('-');
-    putPgValue(store, PgValueKind::Numeric, digits.constData(), digits.size());
+    putServerText(store, ServerTextKind::Numeric, digits.constData(), digits.size());
 }
 
 // A single-precision value widened to a double shows digits it never had: read the float's shortest text.
@@ -158,7 +158,7 @@ void putSinglePrecision(RowStore& store, const QVariant& value) {
     const float single = float(value.toDouble());
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, single).ptr;
-    putPgValue(store, PgValueKind::Float, text, end - text);
+    putServerText(store, ServerTextKind::Float, text, end - text);
 }
 
 // Fixed-length text comes padded to the column's bytes, several for each character in a multibyte set.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/data/PgValues.h"
+#include "platform/data/postgres/PgValues.h"
 #include "platform/data/RowSource.h"
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
-#include "platform/data/MySqlRowSource.h"
+#include "platform/data/mysql/MySqlRowSource.h"
 
 #include "platform/core/Exception.h"
+#include "platform/data/ServerTextValues.h"
 
 #include <QSqlDriver>
 #include <QVariant>
@@ -132,17 +133,17 @@ bool MySqlRowSource::fetch(RowStore& store) {
         }
         switch (kinds_[i]) {
         case Kind::Integer:
-            putPgValue(store, PgValueKind::Integer, text, size);
+            putServerText(store, ServerTextKind::Integer, text, size);
             break;
         case Kind::Unsigned:
             // Past the largest signed integer it stays text, every digit kept.
-            putPgValue(store, PgValueKind::Integer, text, size);
+            putServerText(store, ServerTextKind::Integer, text, size);
             break;
         case Kind::Float:
-            putPgValue(store, PgValueKind::Float, text, size);
+            putServerText(store, ServerTextKind::Float, text, size);
             break;
         case Kind::Decimal:
-            putPgValue(store, PgValueKind::Numeric, text, size);
+            putServerText(store, ServerTextKind::Numeric, text, size);
             break;
         case Kind::Binary:
             store.putBlob(text, size);

@@ -8,7 +8,8 @@
 namespace quelvar::data {
 
 // How a PostgreSQL value in the server's text form goes into the row store. Values read as numbers,
-// booleans or zoned times only when that keeps them whole; anything else stays the server's text.
+// booleans or zoned times only when that keeps them whole; anything else stays the server's text. The
+// numbers are read as every server's text is (ServerTextValues.h); the rest are PostgreSQL's own forms.
 enum class PgValueKind : std::uint8_t { Text, Integer, Float, Numeric, Boolean, Bytea, ZonedTimestamp };
 
 PgValueKind pgValueKind(unsigned typeOid);

@@ -1,7 +1,7 @@
-#include "platform/data/FirebirdRowSource.h"
+#include "platform/data/firebird/FirebirdRowSource.h"
 
 #include "platform/core/Exception.h"
-#include "platform/data/PgValues.h"
+#include "platform/data/ServerTextValues.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -345,7 +345,7 @@ struct FirebirdRowSource::Cursor {
             char digits[32];
             const auto end =
                 std::to_chars(digits, digits + sizeof digits, *reinterpret_cast<const float*>(data)).ptr;
-            return putPgValue(store, PgValueKind::Float, digits, end - digits);
+            return putServerText(store, ServerTextKind::Float, digits, end - digits);
         }
         case Reading::Double:
             return store.putDouble(*reinterpret_cast<const double*>(data));
@@ -404,7 +404,7 @@ struct FirebirdRowSource::Cursor {
             *p++ = '.';
             p = std::copy(end - scale, end, p);
         }
-        putPgValue(store, PgValueKind::Numeric, text, p - text);
+        putServerText(store, ServerTextKind::Numeric, text, p - text);
     }
 };
 

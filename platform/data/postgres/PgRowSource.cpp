@@ -1,4 +1,4 @@
-#include "platform/data/PgRowSource.h"
+#include "platform/data/postgres/PgRowSource.h"
 
 #include "platform/core/Exception.h"
 

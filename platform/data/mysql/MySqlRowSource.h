@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/data/PgValues.h"
 #include "platform/data/RowSource.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
+#include <cstdint>
 #include <memory>
 #include <vector>
 

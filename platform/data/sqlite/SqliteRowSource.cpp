@@ -1,4 +1,4 @@
-#include "platform/data/SqliteRowSource.h"
+#include "platform/data/sqlite/SqliteRowSource.h"
 
 #include "platform/core/Exception.h"
 #include "platform/data/DeclaredType.h"
