@@ -14,8 +14,8 @@
 #include "platform/engine/DatabaseFiles.h"
 #include "platform/engine/DriverTypes.h"
 #include "platform/engine/EngineSettings.h"
-#include "platform/spreadsheet/OutputFile.h"
-#include "platform/spreadsheet/Registration.h"
+#include "platform/core/OutputFile.h"
+#include "platform/spreadsheet/objects/Registration.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/model/SheetData.h"
+#include "platform/spreadsheet/model/WorkbookData.h"
 
 #include "platform/spreadsheet/model/AutoFit.h"
 #include "platform/spreadsheet/model/CellName.h"

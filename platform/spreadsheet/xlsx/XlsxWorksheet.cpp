@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/xlsx/Worksheet.h"
+#include "platform/spreadsheet/xlsx/XlsxWorksheet.h"
 
 #include "platform/spreadsheet/model/CellName.h"
 #include "platform/spreadsheet/model/WriteError.h"

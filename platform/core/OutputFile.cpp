@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/OutputFile.h"
+#include "platform/core/OutputFile.h"
 
 #include "platform/core/FileName.h"
 #include "platform/core/FilesInUse.h"
@@ -18,9 +18,7 @@
 #include <unistd.h>
 #include <utility>
 
-using namespace quelvar::core;
-
-namespace quelvar::spreadsheet {
+namespace quelvar::core {
 
 namespace {
 
@@ -391,4 +389,4 @@ void OutputFile::discardTemporary() {
     tempName_.clear();
 }
 
-} // namespace quelvar::spreadsheet
+} // namespace quelvar::core

@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/xls/Worksheet.h"
+#include "platform/spreadsheet/xls/XlsWorksheet.h"
 
 #include "platform/spreadsheet/model/CellName.h"
 #include "platform/spreadsheet/xls/Biff.h"

@@ -1,10 +1,10 @@
-#include "platform/spreadsheet/Application.h"
+#include "platform/spreadsheet/objects/SpreadsheetApplication.h"
 
-#include "platform/automation/MemberTable.h"
+#include "platform/automation/MemberCalls.h"
 #include "platform/automation/OleError.h"
 #include "platform/automation/OleRegistry.h"
-#include "platform/spreadsheet/Registration.h"
-#include "platform/spreadsheet/Workbook.h"
+#include "platform/spreadsheet/objects/Registration.h"
+#include "platform/spreadsheet/objects/WorkbookObject.h"
 
 using namespace quelvar::automation;
 

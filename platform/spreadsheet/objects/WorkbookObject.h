@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/automation/OleVariant.h"
-#include "platform/spreadsheet/Worksheet.h"
+#include "platform/spreadsheet/objects/WorksheetObjects.h"
 
 #include <vector>
 

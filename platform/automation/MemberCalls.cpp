@@ -1,4 +1,4 @@
-#include "platform/automation/MemberTable.h"
+#include "platform/automation/MemberCalls.h"
 
 #include "platform/automation/OleError.h"
 

@@ -1,7 +1,7 @@
-#include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/objects/Registration.h"
 
 #include "platform/automation/OleRegistry.h"
-#include "platform/spreadsheet/Application.h"
+#include "platform/spreadsheet/objects/SpreadsheetApplication.h"
 
 namespace quelvar::spreadsheet {
 

@@ -4,7 +4,7 @@
 #include <QIODevice>
 #include <QString>
 
-namespace quelvar::spreadsheet {
+namespace quelvar::core {
 
 // Where a saved workbook goes, decided in one place for both formats, the window and the command line:
 // - a regular file or a new name: written beside it under a temporary name and renamed into place only once
@@ -77,4 +77,4 @@ private:
     bool committed_ = false;
 };
 
-} // namespace quelvar::spreadsheet
+} // namespace quelvar::core

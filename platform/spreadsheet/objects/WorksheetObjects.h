@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/automation/OleVariant.h"
-#include "platform/spreadsheet/WorkbookState.h"
+#include "platform/spreadsheet/objects/WorkbookObjectState.h"
 #include "platform/spreadsheet/model/CellName.h"
 
 namespace quelvar::spreadsheet {

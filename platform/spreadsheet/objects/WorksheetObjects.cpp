@@ -1,6 +1,6 @@
-#include "platform/spreadsheet/Worksheet.h"
+#include "platform/spreadsheet/objects/WorksheetObjects.h"
 
-#include "platform/automation/MemberTable.h"
+#include "platform/automation/MemberCalls.h"
 #include "platform/automation/OleError.h"
 #include "platform/spreadsheet/model/AutoFit.h"
 #include "platform/spreadsheet/model/CellValue.h"

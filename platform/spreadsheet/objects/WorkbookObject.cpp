@@ -1,9 +1,9 @@
-#include "platform/spreadsheet/Workbook.h"
+#include "platform/spreadsheet/objects/WorkbookObject.h"
 
-#include "platform/automation/MemberTable.h"
+#include "platform/automation/MemberCalls.h"
 #include "platform/automation/OleError.h"
-#include "platform/spreadsheet/Application.h"
-#include "platform/spreadsheet/SaveWorkbook.h"
+#include "platform/spreadsheet/objects/SpreadsheetApplication.h"
+#include "platform/spreadsheet/objects/SaveWorkbookAs.h"
 
 using namespace quelvar::automation;
 

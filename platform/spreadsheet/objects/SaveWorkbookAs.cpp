@@ -1,13 +1,14 @@
-#include "platform/spreadsheet/SaveWorkbook.h"
+#include "platform/spreadsheet/objects/SaveWorkbookAs.h"
 
 #include "platform/automation/OleError.h"
-#include "platform/spreadsheet/OutputFile.h"
+#include "platform/core/OutputFile.h"
 #include "platform/spreadsheet/xls/XlsWriter.h"
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
 
 #include <QDir>
 
 using namespace quelvar::automation;
+using quelvar::core::OutputFile;
 
 namespace quelvar::spreadsheet {
 

@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/WorkbookState.h"
+#include "platform/spreadsheet/objects/WorkbookObjectState.h"
 
 #include "platform/automation/OleError.h"
 
