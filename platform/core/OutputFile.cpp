@@ -3,7 +3,9 @@
 #include "platform/core/FileName.h"
 #include "platform/core/FilesInUse.h"
 #include "platform/core/SaveNotices.h"
+#include "platform/core/SymbolicLinks.h"
 #include "platform/core/TemporaryFiles.h"
+#include "platform/core/WriteAll.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -22,7 +24,6 @@ namespace quelvar::core {
 
 namespace {
 
-constexpr int MaxLinkHops = 40;
 // Leaves room for ".", ".", the random part and the system's 255-byte limit on one name.
 constexpr qsizetype MaxTemporaryBase = 200;
 
@@ -65,20 +66,6 @@ public:
 private:
     sigset_t previous_;
 };
-
-bool writeAll(int fd, const char* data, qsizetype size, int* errorCode) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *errorCode = n < 0 ? errno : EIO;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
 
 // The rule Linux's protected_symlinks applies, whatever the machine's setting: in a sticky folder that
 // everyone may write (/tmp), a link is followed only when it belongs to us or to the folder's owner, so
@@ -191,35 +178,29 @@ bool OutputFile::plan(QString* error) {
     }
 
     // Follow the links ourselves: the rename must replace the file they lead to, not the last link.
-    QByteArray path = name;
-    for (int hops = 0;; ++hops) {
-        struct stat link {};
-        if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
-        if (hops == MaxLinkHops) {
-            *error = systemError(ELOOP);
-            return false;
-        }
-        QByteArray to(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.constData(), to.data(), size_t(to.size()));
-        if (length < 0) {
-            *error = systemError(errno);
-            return false;
-        }
-        to.truncate(length);
-        if (plantedLink(path, link)) {
-            *error = plantedLinkError(path);
-            return false;
-        }
-        path = to.startsWith('/') ? to : folderOf(path) + '/' + to;
-        // A link into /proc (/dev/stdout, /dev/fd/N) stands for a descriptor the caller handed over: the
-        // file behind it is written in place, as a redirection expects.
-        if (path.startsWith("/proc/")) {
-            kind_ = Kind::Through;
-            truncateThrough_ = true;
-            return true;
-        }
+    bool planted = false, intoProc = false;
+    const FollowedLinks followed =
+        followLinks(name, [&](const QByteArray& link, const struct stat& linkStat, const QByteArray& next) {
+            planted = plantedLink(link, linkStat);
+            // A link into /proc (/dev/stdout, /dev/fd/N) stands for a descriptor the caller handed over: the
+            // file behind it is written in place, as a redirection expects.
+            intoProc = !planted && next.startsWith("/proc/");
+            return !planted && !intoProc;
+        });
+    if (followed.error) {
+        *error = systemError(followed.error);
+        return false;
     }
-    final_ = path;
+    if (planted) {
+        *error = plantedLinkError(followed.path);
+        return false;
+    }
+    if (intoProc) {
+        kind_ = Kind::Through;
+        truncateThrough_ = true;
+        return true;
+    }
+    final_ = followed.path;
     // The link may lead to a file of the connection that does not exist yet (a journal).
     const QString finalInUse = fileInUseAt(decodeFileName(final_));
     if (!finalInUse.isEmpty()) {

@@ -31,7 +31,9 @@ const EngineEntry Engines[] = {
           return sqliteOpen(sqliteHandle(db), sql.toUtf8());
       },
       [](const QSqlDatabase& db, const QString& sql) { sqliteExec(sqliteHandle(db), sql.toUtf8()); },
-      [](const QSqlDatabase& db, const QString& sql) { return sqliteRefusal(sqliteHandle(db), sql.toUtf8()); },
+      [](const QSqlDatabase& db, const QString& sql) {
+          return sqliteRefusal(sqliteHandle(db), sql.toUtf8());
+      },
       // SQLite's check sees every write.
       [](const QSqlDatabase&) { return std::function<void()>(); }}},
     {[](const QSqlDatabase& db) { return postgresHandle(db) != nullptr; },
@@ -72,17 +74,17 @@ const EngineEntry Engines[] = {
 };
 
 // Any other engine, read through Qt's driver.
-const Engine DriverEngine = {
-    [](const QSqlDatabase& db, const QString& sql, bool) -> std::unique_ptr<RowSource> {
-        return sqlQueryOpen(db, sql);
-    },
-    sqlQueryExec, driverRefusal,
-    [](const QSqlDatabase& db) {
-        if (!db.driver() || !db.driver()->hasFeature(QSqlDriver::Transactions)) return std::function<void()>();
-        QSqlDatabase database = db;
-        if (!database.transaction()) throw EDatabaseError(sqlErrorText(database.lastError()));
-        return std::function<void()>([database]() mutable { database.rollback(); });
-    }};
+const Engine DriverEngine = {[](const QSqlDatabase& db, const QString& sql,
+                                bool) -> std::unique_ptr<RowSource> { return sqlQueryOpen(db, sql); },
+                             sqlQueryExec, driverRefusal,
+                             [](const QSqlDatabase& db) {
+                                 if (!db.driver() || !db.driver()->hasFeature(QSqlDriver::Transactions))
+                                     return std::function<void()>();
+                                 QSqlDatabase database = db;
+                                 if (!database.transaction())
+                                     throw EDatabaseError(sqlErrorText(database.lastError()));
+                                 return std::function<void()>([database]() mutable { database.rollback(); });
+                             }};
 
 } // namespace
 

@@ -20,7 +20,8 @@ QString readOnlyRefusal(const QSqlDatabase& db, const QString& sql) {
     return engineFor(db).readOnlyRefusal(db, sql);
 }
 
-ReadOnlyTransaction::ReadOnlyTransaction(const QSqlDatabase& db) : rollback_(engineFor(db).beginReadOnly(db)) {}
+ReadOnlyTransaction::ReadOnlyTransaction(const QSqlDatabase& db)
+    : rollback_(engineFor(db).beginReadOnly(db)) {}
 
 void ReadOnlyTransaction::end() {
     if (const std::function<void()> rollback = std::exchange(rollback_, nullptr)) rollback();

@@ -7,7 +7,8 @@ struct sqlite3;
 
 namespace quelvar::data {
 
-// SQLite's read-only check (ReadOnlyStatement.h): it prepares every statement of the text and sees every write.
+// SQLite's read-only check (ReadOnlyStatement.h): it prepares every statement of the text and sees every
+// write.
 QString sqliteRefusal(sqlite3* db, const QByteArray& sql);
 
 } // namespace quelvar::data

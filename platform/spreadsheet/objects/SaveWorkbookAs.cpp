@@ -2,6 +2,7 @@
 
 #include "platform/automation/OleError.h"
 #include "platform/core/OutputFile.h"
+#include "platform/core/UserTexts.h"
 #include "platform/spreadsheet/xls/XlsWriter.h"
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
 
@@ -15,8 +16,7 @@ namespace quelvar::spreadsheet {
 namespace {
 
 [[noreturn]] void fail(const QString& fileName, const QString& why) {
-    throw EOleError(
-        QStringLiteral("Não foi possível salvar \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
+    throw EOleError(core::texts::cannotSave(QDir::toNativeSeparators(fileName), why));
 }
 
 using Writer = bool (*)(const WorkbookData&, QIODevice&, QString*);
