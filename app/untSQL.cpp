@@ -337,7 +337,7 @@ void TForm1::btn1Click() {
     salvar->SetFileName(QStringLiteral("Arquivo"));
     if (!salvar->Execute()) return;
 
-    TExportOutcome outcome;
+    ExportOutcome outcome;
     {
         exporting_ = true;
         progresso->Show();

@@ -87,7 +87,7 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
     });
     const QString notSaved = texts::resultsNotSaved();
     try {
-        const TExportOutcome outcome = excel.exportToFile(request.output);
+        const ExportOutcome outcome = excel.exportToFile(request.output);
         // Rows that could not be read are the statement's failure, not the file's.
         if (!outcome.saved) {
             result.code = outcome.readFailed ? ExitFailed : ExitNotSaved;

@@ -1,4 +1,4 @@
-#include "platform/controls/TDBGridModel.h"
+#include "platform/controls/DBGridModel.h"
 
 #include "platform/data/TDBGridColumns.h"
 #include "platform/data/TDataSet.h"
@@ -14,10 +14,10 @@ namespace quelvar::controls {
 
 using namespace quelvar::data;
 
-TDBGridModel::TDBGridModel(const TDBGridColumns& columns, QObject* parent)
+DBGridModel::DBGridModel(const TDBGridColumns& columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(columns) {}
 
-qint64 TDBGridModel::fetchRows(qint64 count) {
+qint64 DBGridModel::fetchRows(qint64 count) {
     if (!dataSet_ || !dataSet_->Active()) return 0;
     try {
         return dataSet_->fetchUpTo(count);
@@ -27,12 +27,12 @@ qint64 TDBGridModel::fetchRows(qint64 count) {
     }
 }
 
-void TDBGridModel::beginRebuild() {
+void DBGridModel::beginRebuild() {
     changing_ = true;
     beginResetModel();
 }
 
-void TDBGridModel::endRebuild(qint64 firstRows) {
+void DBGridModel::endRebuild(qint64 firstRows) {
     // The view counts rows in an int.
     const qint64 held = fetchRows(firstRows);
     rows_ = int(std::min<qint64>(held, std::numeric_limits<int>::max()));
@@ -40,7 +40,7 @@ void TDBGridModel::endRebuild(qint64 firstRows) {
     changing_ = false;
 }
 
-void TDBGridModel::ensureRows(qint64 count) {
+void DBGridModel::ensureRows(qint64 count) {
     count = std::min<qint64>(count, std::numeric_limits<int>::max());
     if (changing_ || count <= rows_) return;
     const int target = int(std::min(count, fetchRows(count)));
@@ -52,20 +52,20 @@ void TDBGridModel::ensureRows(qint64 count) {
     changing_ = false;
 }
 
-void TDBGridModel::columnChanged(int column) {
+void DBGridModel::columnChanged(int column) {
     emit headerDataChanged(Qt::Horizontal, column, column);
     if (rows_ > 0) emit dataChanged(index(0, column), index(rows_ - 1, column));
 }
 
-int TDBGridModel::rowCount(const QModelIndex& parent) const {
+int DBGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_;
 }
 
-int TDBGridModel::columnCount(const QModelIndex& parent) const {
+int DBGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : columns_.Count();
 }
 
-QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
+QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !dataSet_ || !dataSet_->Active() || index.row() >= rows_) return QVariant();
     const TColumn* column = columns_.Items(index.column());
     TField* field = column ? column->Field() : nullptr;
@@ -80,25 +80,25 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return QVariant();
     if (orientation == Qt::Vertical) return section + 1;
     const TColumn* column = columns_.Items(section);
     return column ? QVariant(column->TitleCaption()) : QVariant();
 }
 
-Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags DBGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-bool TDBGridModel::canFetchMore(const QModelIndex& parent) const {
+bool DBGridModel::canFetchMore(const QModelIndex& parent) const {
     if (changing_ || parent.isValid() || !dataSet_ || !dataSet_->Active()) return false;
     if (rows_ == std::numeric_limits<int>::max()) return false;
     return rows_ < dataSet_->fetchedCount() || !dataSet_->fetchedAll();
 }
 
-void TDBGridModel::fetchMore(const QModelIndex& parent) {
+void DBGridModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid()) return;
     ensureRows(qint64(rows_) + Batch);
 }

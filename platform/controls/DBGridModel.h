@@ -12,10 +12,10 @@ namespace quelvar::controls {
 
 // The grid's rows: those the data set has read, offered to the view a batch at a time as it scrolls, so
 // that even a result walked to its end costs the view only the rows the user has scrolled past.
-class TDBGridModel : public QAbstractTableModel {
+class DBGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    TDBGridModel(const data::TDBGridColumns& columns, QObject* parent = nullptr);
+    DBGridModel(const data::TDBGridColumns& columns, QObject* parent = nullptr);
 
     void setDataSet(data::TDataSet* dataSet) { dataSet_ = dataSet; }
     // Between these the grid rebuilds its columns; the rows start again with those the data set holds,
