@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/objects/SpreadsheetApplication.h"
 
-#include "platform/automation/MemberCalls.h"
+#include "platform/automation/MemberTable.h"
 #include "platform/automation/OleError.h"
 #include "platform/automation/OleRegistry.h"
 #include "platform/spreadsheet/objects/Registration.h"
@@ -11,36 +11,38 @@ using namespace quelvar::automation;
 namespace quelvar::spreadsheet {
 
 using namespace Qt::StringLiterals;
-using ole::sameName;
 
 void SpreadsheetApplication::requireRunning(QStringView member) const {
     if (quit_) throw EOleError(QStringLiteral("The server has quit (calling \"%1\")").arg(member));
 }
 
+const automation::Member<SpreadsheetApplication> SpreadsheetApplication::members[] = {
+    {"Visible"_L1, 0, [](SpreadsheetApplication& app, QStringView, DispatchArgs) -> OleVariant { return app.visible_; },
+     [](SpreadsheetApplication& app, QStringView member, DispatchArgs, const QVariant& value) {
+         app.setVisible(ole::boolValue(app, member, value));
+     }},
+    {"Workbooks"_L1, 0,
+     [](SpreadsheetApplication& app, QStringView, DispatchArgs) {
+         return OleVariant(automation::makeDispatch<WorkbooksObject>(app.shared_from_this()));
+     }},
+    {"ActiveWorkbook"_L1, 0,
+     [](SpreadsheetApplication& app, QStringView, DispatchArgs) {
+         return app.workbooks_.empty() ? OleVariant() : OleVariant(app.workbooks_.back());
+     }},
+    {"Quit"_L1, 0,
+     [](SpreadsheetApplication& app, QStringView, DispatchArgs) {
+         app.quit();
+         return OleVariant();
+     }},
+    {"Name"_L1, 0,
+     [](SpreadsheetApplication&, QStringView, DispatchArgs) { return OleVariant(QStringLiteral("Quelvar Spreadsheet")); }},
+};
+
 OleVariant SpreadsheetApplication::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
                                           const QVariant& value) {
     requireRunning(member);
-    if (sameName(member, "Visible"_L1)) {
-        ole::requireArgs(*this, member, args, 0);
-        if (kind != DispatchKind::Put) return visible_;
-        setVisible(ole::boolValue(*this, member, value));
-        return {};
-    }
-    if (sameName(member, "Workbooks"_L1) || sameName(member, "ActiveWorkbook"_L1) ||
-        sameName(member, "Quit"_L1) || sameName(member, "Name"_L1)) {
-        if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
-        ole::requireArgs(*this, member, args, 0);
-    }
-    if (sameName(member, "Workbooks"_L1))
-        return OleVariant(automation::makeDispatch<WorkbooksObject>(shared_from_this()));
-    if (sameName(member, "ActiveWorkbook"_L1))
-        return workbooks_.empty() ? OleVariant() : OleVariant(workbooks_.back());
-    if (sameName(member, "Quit"_L1)) {
-        quit();
-        return {};
-    }
-    if (sameName(member, "Name"_L1)) return QStringLiteral("Quelvar Spreadsheet");
-    ole::throwUnknownMember(*this, member);
+    return ole::callMember(*this, ole::findMember<SpreadsheetApplication>(members, member), kind, member, args,
+                           value);
 }
 
 void SpreadsheetApplication::setVisible(bool visible) {
@@ -67,14 +69,17 @@ void SpreadsheetApplication::removeWorkbook(const WorkbookObject* workbook) {
     std::erase_if(workbooks_, [&](const auto& wb) { return wb.get() == workbook; });
 }
 
+const automation::Member<WorkbooksObject> WorkbooksObject::members[] = {
+    {"Add"_L1, 0,
+     [](WorkbooksObject& workbooks, QStringView, DispatchArgs) { return OleVariant(workbooks.app_->addWorkbook()); }},
+    {"Count"_L1, 0,
+     [](WorkbooksObject& workbooks, QStringView, DispatchArgs) { return OleVariant(workbooks.app_->workbookCount()); }},
+};
+
 OleVariant WorkbooksObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
-                                   const QVariant&) {
+                                   const QVariant& value) {
     app_->requireRunning(member);
-    if (!sameName(member, "Add"_L1) && !sameName(member, "Count"_L1)) ole::throwUnknownMember(*this, member);
-    if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
-    ole::requireArgs(*this, member, args, 0);
-    if (sameName(member, "Count"_L1)) return app_->workbookCount();
-    return OleVariant(app_->addWorkbook());
+    return ole::callMember(*this, ole::findMember<WorkbooksObject>(members, member), kind, member, args, value);
 }
 
 } // namespace quelvar::spreadsheet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/automation/MemberTable.h"
 #include "platform/automation/OleVariant.h"
 
 #include <vector>
@@ -25,6 +26,8 @@ private:
     void setVisible(bool visible);
     void quit();
 
+    static const automation::Member<SpreadsheetApplication> members[];
+
     bool visible_ = false;
     bool quit_ = false;
     int created_ = 0;
@@ -40,6 +43,8 @@ public:
                       const QVariant& value) override;
 
 private:
+    static const automation::Member<WorkbooksObject> members[];
+
     automation::DispatchRef<SpreadsheetApplication> app_;
 };
 

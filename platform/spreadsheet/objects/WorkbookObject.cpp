@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/objects/WorkbookObject.h"
 
-#include "platform/automation/MemberCalls.h"
+#include "platform/automation/MemberTable.h"
 #include "platform/automation/OleError.h"
 #include "platform/spreadsheet/objects/SpreadsheetApplication.h"
 #include "platform/spreadsheet/objects/SaveWorkbookAs.h"
@@ -10,7 +10,6 @@ using namespace quelvar::automation;
 namespace quelvar::spreadsheet {
 
 using namespace Qt::StringLiterals;
-using ole::sameName;
 
 WorkbookObject::WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplication> app, QString name)
     : app_(std::move(app)), name_(std::move(name)), state_(std::make_shared<WorkbookState>()) {
@@ -29,63 +28,47 @@ void WorkbookObject::close() {
     sheets_.clear();
 }
 
+const automation::Member<WorkbookObject> WorkbookObject::members[] = {
+    {"Saved"_L1, 0, [](WorkbookObject& book, QStringView, DispatchArgs) { return OleVariant(book.state_->saved); },
+     [](WorkbookObject& book, QStringView member, DispatchArgs, const QVariant& value) {
+         book.state_->saved = ole::boolValue(book, member, value);
+     }},
+    {"ActiveSheet"_L1, 0,
+     [](WorkbookObject& book, QStringView, DispatchArgs) { return OleVariant(book.sheets_.front()); }},
+    {"Worksheets"_L1, 1,
+     [](WorkbookObject& book, QStringView member, DispatchArgs args) {
+         const int i = ole::intValue(book, member, args.front());
+         if (i < 1 || i > int(book.sheets_.size()))
+             throw EOleError(QStringLiteral("A pasta de trabalho não tem a planilha %1").arg(i));
+         return OleVariant(book.sheets_[i - 1]);
+     }},
+    {"Name"_L1, 0, [](WorkbookObject& book, QStringView, DispatchArgs) { return OleVariant(book.name_); }},
+    {"cutTexts"_L1, 0,
+     [](WorkbookObject& book, QStringView, DispatchArgs) { return OleVariant(qulonglong(book.state_->cutTexts)); }},
+    {"firstCutText"_L1, 0,
+     [](WorkbookObject& book, QStringView, DispatchArgs) { return OleVariant(book.state_->firstCutText); }},
+    {"SaveAs"_L1, 1,
+     [](WorkbookObject& book, QStringView member, DispatchArgs args) {
+         const QString fileName = ole::stringArg(book, member, args.front());
+         // The writers need memory of their own; the text index, which they do not read, makes room for it.
+         book.state_->data.strings.releaseLookup();
+         saveWorkbookAs(book.state_->data, fileName);
+         book.state_->saved = true;
+         return OleVariant();
+     }},
+    {"Close"_L1, 0,
+     [](WorkbookObject& book, QStringView, DispatchArgs) {
+         auto self = book.shared_from_this(); // the application drops its reference below
+         if (auto app = book.app_.lock()) app->removeWorkbook(&book);
+         book.close();
+         return OleVariant();
+     }},
+};
+
 OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
                                   const QVariant& value) {
     requireOpen(*state_, member);
-    if (sameName(member, "Saved"_L1)) {
-        ole::requireArgs(*this, member, args, 0);
-        if (kind != DispatchKind::Put) return state_->saved;
-        state_->saved = ole::boolValue(*this, member, value);
-        return {};
-    }
-    if (kind == DispatchKind::Put) {
-        if (sameName(member, "ActiveSheet"_L1) || sameName(member, "SaveAs"_L1) ||
-            sameName(member, "Close"_L1) || sameName(member, "Name"_L1) ||
-            sameName(member, "Worksheets"_L1) || sameName(member, "cutTexts"_L1) ||
-            sameName(member, "firstCutText"_L1))
-            ole::throwNotWritable(*this, member);
-        ole::throwUnknownMember(*this, member);
-    }
-    if (sameName(member, "ActiveSheet"_L1)) {
-        ole::requireArgs(*this, member, args, 0);
-        return OleVariant(sheets_.front());
-    }
-    if (sameName(member, "Worksheets"_L1)) {
-        ole::requireArgs(*this, member, args, 1);
-        const int i = ole::intValue(*this, member, args.front());
-        if (i < 1 || i > int(sheets_.size()))
-            throw EOleError(QStringLiteral("A pasta de trabalho não tem a planilha %1").arg(i));
-        return OleVariant(sheets_[i - 1]);
-    }
-    if (sameName(member, "Name"_L1)) {
-        ole::requireArgs(*this, member, args, 0);
-        return name_;
-    }
-    if (sameName(member, "cutTexts"_L1)) {
-        ole::requireArgs(*this, member, args, 0);
-        return qulonglong(state_->cutTexts);
-    }
-    if (sameName(member, "firstCutText"_L1)) {
-        ole::requireArgs(*this, member, args, 0);
-        return state_->firstCutText;
-    }
-    if (sameName(member, "SaveAs"_L1)) {
-        ole::requireArgs(*this, member, args, 1);
-        const QString fileName = ole::stringArg(*this, member, args.front());
-        // The writers need memory of their own; the text index, which they do not read, makes room for it.
-        state_->data.strings.releaseLookup();
-        saveWorkbookAs(state_->data, fileName);
-        state_->saved = true;
-        return {};
-    }
-    if (sameName(member, "Close"_L1)) {
-        ole::requireArgs(*this, member, args, 0);
-        auto self = shared_from_this(); // the application drops its reference below
-        if (auto app = app_.lock()) app->removeWorkbook(this);
-        close();
-        return {};
-    }
-    ole::throwUnknownMember(*this, member);
+    return ole::callMember(*this, ole::findMember<WorkbookObject>(members, member), kind, member, args, value);
 }
 
 } // namespace quelvar::spreadsheet

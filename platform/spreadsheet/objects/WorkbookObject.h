@@ -24,6 +24,8 @@ public:
     const WorkbookState& state() const { return *state_; }
 
 private:
+    static const automation::Member<WorkbookObject> members[];
+
     automation::DispatchWeakRef<SpreadsheetApplication> app_;
     QString name_;
     WorkbookStatePtr state_;

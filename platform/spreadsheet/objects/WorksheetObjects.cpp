@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/objects/WorksheetObjects.h"
 
-#include "platform/automation/MemberCalls.h"
+#include "platform/automation/MemberTable.h"
 #include "platform/automation/OleError.h"
 #include "platform/spreadsheet/model/AutoFit.h"
 #include "platform/spreadsheet/model/CellValue.h"
@@ -15,41 +15,38 @@ using namespace quelvar::automation;
 namespace quelvar::spreadsheet {
 
 using namespace Qt::StringLiterals;
-using ole::sameName;
+
+// Range first: it is asked for once per cell.
+const automation::Member<WorksheetObject> WorksheetObject::members[] = {
+    {"Range"_L1, -1,
+     [](WorksheetObject& sheet, QStringView member, DispatchArgs args) { return sheet.range(member, args); }},
+    {"Name"_L1, 0, [](WorksheetObject& sheet, QStringView, DispatchArgs) { return OleVariant(sheet.sheet_->name); },
+     [](WorksheetObject& sheet, QStringView member, DispatchArgs, const QVariant& value) {
+         const QString name = ole::stringArg(sheet, member, value);
+         static const QString forbidden = QStringLiteral(":\\/?*[]");
+         if (name.isEmpty() || name.size() > 31 ||
+             std::any_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); }))
+             throw EOleError(QStringLiteral("\"%1\" não é um nome válido de planilha").arg(name));
+         sheet.sheet_->name = name;
+         sheet.state_->saved = false;
+     }},
+    {"PageSetup"_L1, 0,
+     [](WorksheetObject& sheet, QStringView, DispatchArgs) {
+         return OleVariant(automation::makeDispatch<PageSetupObject>(sheet.shared_from_this()));
+     }},
+    {"Columns"_L1, 0,
+     [](WorksheetObject& sheet, QStringView, DispatchArgs) {
+         return OleVariant(automation::makeDispatch<ColumnsObject>(sheet.shared_from_this()));
+     }},
+};
 
 OleVariant WorksheetObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
                                    const QVariant& value) {
-    if (sameName(member, "Range"_L1)) {
-        if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
-        return range(member, args);
-    }
-    requireOpen(*state_, member);
-    if (sameName(member, "Name"_L1)) {
-        ole::requireArgs(*this, member, args, 0);
-        if (kind != DispatchKind::Put) return sheet_->name;
-        const QString name = ole::stringArg(*this, member, value);
-        static const QString forbidden = QStringLiteral(":\\/?*[]");
-        if (name.isEmpty() || name.size() > 31 ||
-            std::any_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); }))
-            throw EOleError(QStringLiteral("\"%1\" não é um nome válido de planilha").arg(name));
-        sheet_->name = name;
-        state_->saved = false;
-        return {};
-    }
-    if (kind == DispatchKind::Put) {
-        if (sameName(member, "PageSetup"_L1) || sameName(member, "Columns"_L1))
-            ole::throwNotWritable(*this, member);
-        ole::throwUnknownMember(*this, member);
-    }
-    if (sameName(member, "PageSetup"_L1)) {
-        ole::requireArgs(*this, member, args, 0);
-        return OleVariant(automation::makeDispatch<PageSetupObject>(shared_from_this()));
-    }
-    if (sameName(member, "Columns"_L1)) {
-        ole::requireArgs(*this, member, args, 0);
-        return OleVariant(automation::makeDispatch<ColumnsObject>(shared_from_this()));
-    }
-    ole::throwUnknownMember(*this, member);
+    const automation::Member<WorksheetObject>* found = ole::findMember<WorksheetObject>(members, member);
+    // Range refuses a write before it looks at the workbook (range() checks that); every other name, known or
+    // not, needs the workbook open first.
+    if (found != &members[0]) requireOpen(*state_, member);
+    return ole::callMember(*this, found, kind, member, args, value);
 }
 
 OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
@@ -81,20 +78,32 @@ void RangeObject::badValue(const QString& why) const {
     throw EOleError(QStringLiteral("Célula %1: %2").arg(cellName(at_), why));
 }
 
+const automation::Member<RangeObject> RangeObject::members[] = {
+    {"Value"_L1, 0, [](RangeObject& range, QStringView, DispatchArgs) { return range.value(); },
+     [](RangeObject& range, QStringView, DispatchArgs, const QVariant& value) { range.setValue(value); }},
+};
+
 OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
                                const QVariant& value) {
-    if (!sameName(member, "Value"_L1)) ole::throwUnknownMember(*this, member);
-    requireOpen(*state_, member);
-    if (!args.isEmpty()) ole::requireArgs(*this, member, args, 0);
+    return ole::callMember(*this, ole::findMember<RangeObject>(members, member), kind, member, args, value,
+                           [&] { requireOpen(*state_, member); });
+}
+
+OleVariant RangeObject::value() const {
+    try {
+        if (sheet_->onDisk(at_.row)) readBackRows(*sheet_, state_->data.strings);
+        const Cell* c = sheet_->cells.find(at_.row, at_.col);
+        return c ? fromCell(*c, state_->data.strings) : QVariant();
+    } catch (const WriteError& e) {
+        badValue(e.message());
+    }
+}
+
+void RangeObject::setValue(const QVariant& value) {
     WorkbookData& book = state_->data;
     QString error;
     bool cut = false;
     try {
-        if (kind != DispatchKind::Put) {
-            if (sheet_->onDisk(at_.row)) readBackRows(*sheet_, book.strings);
-            const Cell* c = sheet_->cells.find(at_.row, at_.col);
-            return c ? fromCell(*c, book.strings) : QVariant();
-        }
         if (!putCell(*sheet_, book.strings, at_, value, error, &cut)) [[unlikely]]
             badValue(dispatchOf(value) ? QStringLiteral("uma referência a objeto não cabe numa célula")
                                        : error);
@@ -106,31 +115,40 @@ OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchAr
         if (state_->cutTexts++ == 0) state_->firstCutText = cellName(at_);
     }
     state_->saved = false;
-    return {};
 }
+
+const automation::Member<PageSetupObject> PageSetupObject::members[] = {
+    {"Orientation"_L1, 0,
+     [](PageSetupObject& setup, QStringView, DispatchArgs) {
+         return OleVariant(int(setup.sheet_->sheet().orientation));
+     },
+     [](PageSetupObject& setup, QStringView member, DispatchArgs, const QVariant& value) {
+         const int v = ole::intValue(setup, member, value);
+         if (v != 1 && v != 2) ole::throwBadValue(setup, member, value, "1 (portrait) or 2 (landscape)");
+         setup.sheet_->sheet().orientation = PageOrientation(v);
+         setup.sheet_->state().saved = false;
+     }},
+};
 
 OleVariant PageSetupObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
                                    const QVariant& value) {
-    if (!sameName(member, "Orientation"_L1)) ole::throwUnknownMember(*this, member);
-    requireOpen(sheet_->state(), member);
-    ole::requireArgs(*this, member, args, 0);
-    SheetData& sheet = sheet_->sheet();
-    if (kind != DispatchKind::Put) return int(sheet.orientation);
-    const int v = ole::intValue(*this, member, value);
-    if (v != 1 && v != 2) ole::throwBadValue(*this, member, value, "1 (portrait) or 2 (landscape)");
-    sheet.orientation = PageOrientation(v);
-    sheet_->state().saved = false;
-    return {};
+    return ole::callMember(*this, ole::findMember<PageSetupObject>(members, member), kind, member, args, value,
+                           [&] { requireOpen(sheet_->state(), member); });
 }
 
-OleVariant ColumnsObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args, const QVariant&) {
-    if (!sameName(member, "AutoFit"_L1)) ole::throwUnknownMember(*this, member);
-    if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
-    requireOpen(sheet_->state(), member);
-    ole::requireArgs(*this, member, args, 0);
-    autoFitColumns(sheet_->sheet(), sheet_->state().data.strings);
-    sheet_->state().saved = false;
-    return {};
+const automation::Member<ColumnsObject> ColumnsObject::members[] = {
+    {"AutoFit"_L1, 0,
+     [](ColumnsObject& columns, QStringView, DispatchArgs) {
+         WorksheetObject& sheet = *columns.sheet_;
+         autoFitColumns(sheet.sheet(), sheet.state().data.strings);
+         sheet.state().saved = false;
+         return OleVariant();
+     }},
+};
+
+OleVariant ColumnsObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args, const QVariant& value) {
+    return ole::callMember(*this, ole::findMember<ColumnsObject>(members, member), kind, member, args, value,
+                           [&] { requireOpen(sheet_->state(), member); });
 }
 
 } // namespace quelvar::spreadsheet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/automation/MemberTable.h"
 #include "platform/automation/OleVariant.h"
 #include "platform/spreadsheet/objects/WorkbookObjectState.h"
 #include "platform/spreadsheet/model/CellName.h"
@@ -21,6 +22,8 @@ public:
     WorkbookState& state() const { return *state_; }
 
 private:
+    static const automation::Member<WorksheetObject> members[];
+
     automation::OleVariant range(QStringView member, automation::DispatchArgs args);
 
     WorkbookStatePtr state_;
@@ -41,6 +44,10 @@ public:
                       const QVariant& value) override;
 
 private:
+    static const automation::Member<RangeObject> members[];
+
+    automation::OleVariant value() const;
+    void setValue(const QVariant& value);
     [[noreturn]] void badValue(const QString& why) const;
 
     WorkbookStatePtr state_;
@@ -57,6 +64,8 @@ public:
                       const QVariant& value) override;
 
 private:
+    static const automation::Member<PageSetupObject> members[];
+
     automation::DispatchRef<WorksheetObject> sheet_;
 };
 
@@ -69,6 +78,8 @@ public:
                       const QVariant& value) override;
 
 private:
+    static const automation::Member<ColumnsObject> members[];
+
     automation::DispatchRef<WorksheetObject> sheet_;
 };
 
