@@ -4,6 +4,7 @@
 #include "export/DBGridExport.h"
 #include "export/ExportChain.h"
 #include "platform/core/ErrorMessage.h"
+#include "platform/core/UserTexts.h"
 #include "platform/data/ReadOnlyStatement.h"
 #include "platform/data/StatementRunner.h"
 #include "platform/data/TDatabase.h"
@@ -27,7 +28,7 @@ bool readsPasswordLine(const AliasDefinition& alias, const QString& user) {
 }
 
 QString connectionError(const QString& alias, const QString& reason) {
-    return oneLine(QStringLiteral("Não foi Possivel Conectar ao Banco de Dados: ") + alias +
+    return oneLine(texts::cannotConnect() + alias +
                    QStringLiteral(": ") + reason);
 }
 
@@ -99,9 +100,9 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
         result.rows = position;
         if (request.onProgress) request.onProgress(position, max ? max : UnknownTotal);
     });
-    const QString notSaved = QStringLiteral("Não foi possível salvar os resultados: ");
+    const QString notSaved = texts::resultsNotSaved();
     try {
-        const TExportOutcome outcome = excel.exportToFile(request.output);
+        const ExportOutcome outcome = excel.exportToFile(request.output);
         if (timedOut && !outcome.saved) return timedOutResult;
         // Rows that could not be read are the statement's failure, not the file's.
         if (!outcome.saved) {

@@ -29,10 +29,10 @@ bool TCustomDBGridExport::RunExport() {
     return written;
 }
 
-TExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
+ExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
     SetFileName(fileName);
     const int errorsBefore = exportErrorCount_;
-    TExportOutcome outcome;
+    ExportOutcome outcome;
     outcome.saved = RunExport() && exportErrorCount_ == errorsBefore;
     if (!outcome.saved) {
         outcome.error = lastExceptionMessage_;
@@ -44,7 +44,7 @@ TExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
     return outcome;
 }
 
-QString cutTextsWarning(const TExportOutcome& outcome) {
+QString cutTextsWarning(const ExportOutcome& outcome) {
     if (!outcome.saved || outcome.cutTexts == 0) return QString();
     if (outcome.cutTexts == 1)
         return QStringLiteral("Um texto maior que os 32.767 caracteres que cabem numa célula foi cortado, na "

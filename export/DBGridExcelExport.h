@@ -13,6 +13,7 @@ enum TWordOrientation { woPortrait, woLandscape };
 class TDBGridExcelExport : public TCustomDBGridExport {
     Q_OBJECT
 public:
+    // The platform's names, kept as the component's public surface; our own additions below are camelCase.
     explicit TDBGridExcelExport(QObject* owner = nullptr);
     ~TDBGridExcelExport() override;
 

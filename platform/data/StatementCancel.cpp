@@ -1,9 +1,9 @@
 #include "platform/data/StatementCancel.h"
 
-#include "platform/data/FirebirdRowSource.h"
-#include "platform/data/MySqlRowSource.h"
-#include "platform/data/PgRowSource.h"
-#include "platform/data/SqliteRowSource.h"
+#include "platform/data/firebird/FirebirdRowSource.h"
+#include "platform/data/mysql/MySqlRowSource.h"
+#include "platform/data/postgres/PgRowSource.h"
+#include "platform/data/sqlite/SqliteRowSource.h"
 
 #include <QSqlDriver>
 #include <mysql.h>

@@ -1,18 +1,23 @@
 #include "platform/data/TQuery.h"
 
 #include "platform/core/Exception.h"
-#include "platform/data/FirebirdRowSource.h"
-#include "platform/data/MySqlRowSource.h"
-#include "platform/data/PgRowSource.h"
+#include "platform/data/Engines.h"
 #include "platform/data/SqlParameters.h"
 #include "platform/data/StatementCancel.h"
-#include "platform/data/SqlQueryRowSource.h"
-#include "platform/data/SqliteRowSource.h"
+#include "platform/data/driver/SqlQueryRowSource.h"
 #include "platform/data/TSession.h"
 
 using namespace quelvar::core;
 
 namespace quelvar::data {
+
+namespace {
+// An ODBC statement's handle goes to the cancel once the running thread has it.
+void handOverStatements(EngineCancel* cancel) {
+    setStatementReady(cancel ? StatementReady([cancel](void* handle) { cancel->setStatement(handle); })
+                             : StatementReady());
+}
+} // namespace
 
 QString TStrings::Text() const {
     QString text;
@@ -71,21 +76,11 @@ std::unique_ptr<RowSource> TQuery::OpenCursor() {
     const QString text = sql_.Text();
     const QSqlDatabase connection = database->connection();
     const std::unique_ptr<EngineCancel> cancel = statementCancelOn(connection);
-    const StatementReady ready = [&cancel](void* handle) {
-        if (cancel) cancel->setStatement(handle);
-    };
+    const Engine& engine = engineFor(connection);
     std::unique_ptr<RowSource> source;
     StatementRunner::instance().run(cancel.get(), [&] {
-        if (sqlite3* handle = sqliteHandle(connection))
-            source = sqliteOpen(handle, text.toUtf8());
-        else if (pg_conn* server = postgresHandle(connection))
-            source = postgresOpen(server, text.toUtf8(), readsEveryRow_);
-        else if (st_mysql* mysql = mysqlHandle(connection))
-            source = mysqlOpen(mysql, text.toUtf8());
-        else if (firebirdHandle(connection))
-            source = firebirdOpen(connection, text);
-        else
-            source = sqlQueryOpen(connection, text, cancel ? ready : StatementReady());
+        handOverStatements(cancel.get());
+        source = engine.open(connection, text, readsEveryRow_);
     });
     // Its rows are no longer wanted; the source lets go of them as it goes.
     if (cancel && StatementRunner::instance().cancelRequested()) throw ECancelled();
@@ -115,18 +110,10 @@ void TQuery::ExecSQL() {
     const QString text = sql_.Text();
     const QSqlDatabase connection = database->connection();
     const std::unique_ptr<EngineCancel> cancel = statementCancelOn(connection);
-    const StatementReady ready = [&cancel](void* handle) {
-        if (cancel) cancel->setStatement(handle);
-    };
+    const Engine& engine = engineFor(connection);
     StatementRunner::instance().run(cancel.get(), [&] {
-        if (sqlite3* handle = sqliteHandle(connection))
-            sqliteExec(handle, text.toUtf8());
-        else if (pg_conn* server = postgresHandle(connection))
-            postgresExec(server, text.toUtf8());
-        else if (st_mysql* mysql = mysqlHandle(connection))
-            mysqlExec(mysql, text.toUtf8());
-        else
-            sqlQueryExec(connection, text, cancel ? ready : StatementReady());
+        handOverStatements(cancel.get());
+        engine.exec(connection, text);
     });
 }
 
