@@ -2,7 +2,7 @@
 // stopped with Esc, on every engine: the window paints while it runs, the server stops working, the change
 // of a stopped F3 is not in the data, and the same connection runs the next statement.
 #include "tests/app/XSession.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/TestAliases.h"
 #include "tests/support/XlsFile.h"
 
 #include <QElapsedTimer>
