@@ -10,6 +10,7 @@
 #include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
+#include "platform/data/StatementRunner.h"
 #include "platform/data/TSession.h"
 #include "platform/engine/DatabaseList.h"
 #include "platform/engine/DriverTypes.h"
@@ -48,6 +49,16 @@ namespace {
 
 const QString Connect = QStringLiteral("Conectar");
 const QString Disconnect = QStringLiteral("Desconectar");
+const QString Cancelled = QStringLiteral("Comando cancelado.");
+const QString ExportCancelled = QStringLiteral("Exportação cancelada.");
+// A statement shorter than this shows nothing: a scroll's read of rows would only flicker the status bar.
+constexpr int QuietRunMs = 250;
+
+bool isInput(QEvent::Type type) {
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::MouseButtonPress ||
+           type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick ||
+           type == QEvent::Shortcut || type == QEvent::ShortcutOverride || type == QEvent::Wheel;
+}
 
 QFont pixelFont(const QString& family, int pixels) {
     QFont font(family);
@@ -64,6 +75,13 @@ TForm1::TForm1(const EngineSettings& settings, QWidget* parent) : QWidget(parent
     createControls();
     createComponents(settings);
     createExporter();
+    // Statements run beside the window, which keeps painting and takes Esc meanwhile.
+    StatementRunner& runner = StatementRunner::instance();
+    runner.setBeside(true);
+    connect(&runner, &StatementRunner::started, this, &TForm1::statementStarted);
+    connect(&runner, &StatementRunner::finished, this, &TForm1::statementFinished);
+    runningTimer_.setInterval(QuietRunMs);
+    connect(&runningTimer_, &QTimer::timeout, this, &TForm1::showRunningTime);
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
     guarded([this] { FormCreate(); });
@@ -90,6 +108,7 @@ void TForm1::createComponents(const EngineSettings& settings) {
     });
     // Shown once the grid is done asking for rows, as any error no handler caught.
     connect(DBGrid1, &TDBGrid::fetchFailed, this, [](const QString& message) { showErrorReport(message); });
+    connect(DBGrid1, &TDBGrid::fetchCancelled, this, [this] { StatusBar1->showMessage(Cancelled); });
 
     progresso = new TProgressDialog(this);
     progresso->setObjectName(QStringLiteral("progresso"));
@@ -225,25 +244,89 @@ void TForm1::pointToTheAliasFile() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // An export runs inside a button's handler: the window stays until it ends.
-    if (exporting_) {
+    // A statement or an export runs under this window's handlers: it stops first, then the window closes.
+    if (exporting_ || running()) {
+        closeRequested_ = true;
+        stopRunning();
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
 }
 
+bool TForm1::running() const {
+    return StatementRunner::instance().running();
+}
+
+void TForm1::stopRunning() {
+    if (exporting_) stopRequested_ = true;
+    StatementRunner::instance().cancel();
+}
+
+void TForm1::closeWhenDone() {
+    if (closeRequested_ && !exporting_ && !running()) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TForm1::statementStarted() {
+    // Rows are being read into the store the grid paints from: it waits with its last picture.
+    DBGrid1->viewport()->setUpdatesEnabled(false);
+    runningTimer_.start();
+}
+
+void TForm1::statementFinished() {
+    runningTimer_.stop();
+    DBGrid1->viewport()->setUpdatesEnabled(true);
+    if (showingRunning_) {
+        showingRunning_ = false;
+        StatusBar1->clearMessage();
+        Memo1->viewport()->setCursor(editorCursor_);
+        DBGrid1->viewport()->setCursor(gridCursor_);
+        Button1->setEnabled(true);
+        btn1->setEnabled(btn1WasEnabled_);
+    }
+    closeWhenDone();
+}
+
+void TForm1::showRunningTime() {
+    if (!running()) return;
+    if (!showingRunning_) {
+        showingRunning_ = true;
+        editorCursor_ = Memo1->viewport()->cursor();
+        gridCursor_ = DBGrid1->viewport()->cursor();
+        Memo1->viewport()->setCursor(Qt::WaitCursor);
+        DBGrid1->viewport()->setCursor(Qt::WaitCursor);
+        // Held off already; greyed too, so that the user sees it.
+        btn1WasEnabled_ = btn1->isEnabled();
+        Button1->setEnabled(false);
+        btn1->setEnabled(false);
+    }
+    const qint64 seconds = StatementRunner::instance().elapsed() / 1000;
+    StatusBar1->showMessage(QStringLiteral("Executando… %1 s — Esc cancela").arg(seconds));
+}
+
+bool TForm1::heldOff(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Esc anywhere in the program, the progress window included, stops what runs.
+        stopRunning();
+        return true;
+    }
+    if (!isInput(type) || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this) return false;
+    // While an export runs the window takes nothing; while a statement runs, no second command starts,
+    // but the editor and the grid can still be scrolled and copied from.
+    if (exporting_) return true;
+    if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_F2 || key == Qt::Key_F3) return true;
+    }
+    return widget == GroupBox1 || GroupBox1->isAncestorOf(widget);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (exporting_) {
-        // Held off while an export runs; painting and the progress window go on.
-        const bool input = type == QEvent::KeyPress || type == QEvent::KeyRelease ||
-                           type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-                           type == QEvent::MouseButtonDblClick || type == QEvent::Shortcut ||
-                           type == QEvent::ShortcutOverride || type == QEvent::Wheel;
-        if (input && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) return true;
-        return false;
-    }
+    if (exporting_ || running()) return heldOff(watched, event);
     if (type != QEvent::KeyPress) return false;
     if (!watched->isWidgetType()) {
         // The window system hands every press to our native window first: whatever its address, it is new.
@@ -291,13 +374,20 @@ void TForm1::FormShow() {
 
 void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers) {
     if (key != Qt::Key_F2 && key != Qt::Key_F3) return;
+    const QString said = StatusBar1->currentMessage();
+    if (said == Cancelled || said == ExportCancelled) StatusBar1->clearMessage();
     qryExecuta->Close();
     qryExecuta->SQL().clear();
     qryExecuta->SQL().append(Memo1->toPlainText());
-    if (key == Qt::Key_F2)
-        qryExecuta->Open();
-    else
-        qryExecuta->ExecSQL();
+    try {
+        if (key == Qt::Key_F2)
+            qryExecuta->Open();
+        else
+            qryExecuta->ExecSQL();
+    } catch (const ECancelled&) {
+        // Asked for: no error to report.
+        StatusBar1->showMessage(Cancelled);
+    }
 }
 
 void TForm1::Button1Click() {
@@ -338,6 +428,7 @@ void TForm1::btn1Click() {
     if (!salvar->Execute()) return;
 
     ExportOutcome outcome;
+    stopRequested_ = false;
     {
         exporting_ = true;
         progresso->Show();
@@ -345,11 +436,17 @@ void TForm1::btn1Click() {
         const auto done = qScopeGuard([this] {
             progresso->Close();
             exporting_ = false;
+            closeWhenDone();
         });
         outcome = Excel->exportToFile(salvar->FileName());
     }
     // A failed export must not look like success.
     const QStringList notices = takeSaveNotices();
+    if (stopRequested_ && !outcome.saved) {
+        // Stopped on request: nothing was saved and any file of that name is as it was.
+        StatusBar1->showMessage(ExportCancelled);
+        return;
+    }
     if (!outcome.saved)
         showError(this, texts::resultsNotSaved() + outcome.error);
     else {
@@ -360,7 +457,8 @@ void TForm1::btn1Click() {
     }
 }
 
-void TForm1::ExcelProgress(QObject*, quint32, quint32 max, quint32 position, const QString&, bool&) {
+void TForm1::ExcelProgress(QObject*, quint32, quint32 max, quint32 position, const QString&,
+                           bool& keepGoing) {
     progresso->SetMax(int(max));
     progresso->SetPosition(int(position));
     // Pumping the loop for every row would cost more than the row itself: once per frame keeps it smooth.
@@ -368,6 +466,8 @@ void TForm1::ExcelProgress(QObject*, quint32, quint32 max, quint32 position, con
         QApplication::processEvents();
         sincePump_.start();
     }
+    // Esc in the progress window: the walk stops where it is and nothing is saved.
+    if (stopRequested_) keepGoing = false;
 }
 
 } // namespace quelvar::app

@@ -2,8 +2,10 @@
 
 #include "platform/engine/EngineSettings.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QComboBox;
@@ -66,6 +68,8 @@ public:
 
     // True while "Salvar Resultados" runs: the window then takes no other command.
     bool exporting() const { return exporting_; }
+    // True while a statement or a read of rows runs beside the window: Esc stops it.
+    bool running() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,7 +90,23 @@ private:
     void ExcelProgress(QObject* sender, quint32 min, quint32 max, quint32 position, const QString& text,
                        bool& keepGoing);
 
+    // While a statement runs: the time in the status bar, the wait cursor; the commands are held off.
+    void statementStarted();
+    void statementFinished();
+    void showRunningTime();
+    // Esc, or closing the window: the statement stops, and the export with it.
+    void stopRunning();
+    void closeWhenDone();
+    bool heldOff(QObject* watched, QEvent* event);
+
     bool exporting_ = false;
+    bool stopRequested_ = false;
+    bool closeRequested_ = false;
+    bool showingRunning_ = false;
+    bool btn1WasEnabled_ = false;
+    QTimer runningTimer_;
+    QCursor editorCursor_;
+    QCursor gridCursor_;
     bool placed_ = false;
     QElapsedTimer sincePump_;
     const QEvent* lastKey_ = nullptr;

@@ -6,11 +6,13 @@
 #include "platform/core/ErrorMessage.h"
 #include "platform/core/UserTexts.h"
 #include "platform/data/ReadOnlyStatement.h"
+#include "platform/data/StatementRunner.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
 #include "platform/engine/Connector.h"
 
 #include <QScopeGuard>
+#include <QTimer>
 #include <optional>
 
 using namespace quelvar::core;
@@ -63,6 +65,16 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
 
     // Only reading is allowed: checked before anything runs, and on a server inside a transaction that
     // is always rolled back. The query is closed first so that nothing is pending when it ends.
+    // The clock runs from the statement's start until its last row has been read.
+    bool timedOut = false;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        StatementRunner::instance().cancel();
+    });
+    const ExportResult timedOutResult{ExitFailed, QStringLiteral("Tempo limite esgotado"), 0};
+
     std::optional<ReadOnlyTransaction> readOnly;
     const auto closeQuery = qScopeGuard([&] {
         query.Close();
@@ -76,18 +88,22 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
         // The export reads every row straight away, once: the rows stream past and none is kept.
         query.SetReadsEveryRow(true);
         query.SetUniDirectional(true);
+        if (request.timeoutSeconds > 0) timeout.start(std::chrono::seconds(request.timeoutSeconds));
         query.Open();
     } catch (const std::exception& e) {
+        if (timedOut) return timedOutResult;
         return {ExitFailed, oneLine(errorMessage(e)), 0};
     }
 
-    excel.SetOnProgress([&](QObject*, quint32, quint32 max, quint32 position, const QString&, bool&) {
+    excel.SetOnProgress([&](QObject*, quint32, quint32 max, quint32 position, const QString&, bool& keepGoing) {
+        if (timedOut) keepGoing = false;
         result.rows = position;
         if (request.onProgress) request.onProgress(position, max ? max : UnknownTotal);
     });
     const QString notSaved = texts::resultsNotSaved();
     try {
         const ExportOutcome outcome = excel.exportToFile(request.output);
+        if (timedOut && !outcome.saved) return timedOutResult;
         // Rows that could not be read are the statement's failure, not the file's.
         if (!outcome.saved) {
             result.code = outcome.readFailed ? ExitFailed : ExitNotSaved;

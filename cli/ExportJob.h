@@ -22,6 +22,7 @@ struct ExportRequest {
     QByteArray password; // empty: libpq's password file
     bool landscape = false;
     bool autoFit = false;
+    int timeoutSeconds = 0; // the statement and its reading are cancelled after that long; 0: never
     std::function<void(quint64 done, quint64 total)> onProgress; // total UnknownTotal until the rows end
 };
 

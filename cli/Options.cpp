@@ -14,7 +14,7 @@ struct KnownOption {
 constexpr KnownOption KnownOptions[] = {
     {"alias", Kind::Value},   {"sql", Kind::Value},      {"sql-file", Kind::Value}, {"output", Kind::Value},
     {"user", Kind::Value},    {"landscape", Kind::Flag}, {"autofit", Kind::Flag},   {"quiet", Kind::Flag},
-    {"progress", Kind::Flag}, {"help", Kind::Flag},      {"version", Kind::Flag},
+    {"progress", Kind::Flag}, {"help", Kind::Flag},      {"version", Kind::Flag},   {"timeout", Kind::Value},
 };
 
 const KnownOption* findOption(const QString& name) {
@@ -44,6 +44,7 @@ QString* valueSlot(ExportOptions& o, const QString& name) {
     if (name == QLatin1String("sql-file")) return &o.sqlFile;
     if (name == QLatin1String("output")) return &o.output;
     if (name == QLatin1String("user")) return &o.user;
+    if (name == QLatin1String("timeout")) return &o.timeout;
     return nullptr;
 }
 
@@ -54,6 +55,8 @@ QString checkComplete(const ExportOptions& o) {
     if (!o.sql.isNull() && !o.sqlFile.isNull()) return QStringLiteral("use --sql ou --sql-file, não os dois");
     if (!o.sql.isNull() && o.sql.trimmed().isEmpty()) return QStringLiteral("--sql está vazio");
     if (!o.sqlFile.isNull() && o.sqlFile.isEmpty()) return QStringLiteral("--sql-file está vazio");
+    if (!o.timeout.isNull() && o.timeoutSeconds <= 0)
+        return QStringLiteral("--timeout pede um número inteiro de segundos, maior que zero: %1").arg(o.timeout);
     return {};
 }
 
@@ -107,6 +110,12 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         }
         *slot = value.isNull() ? QStringLiteral("") : value;
     }
+    if (!o.timeout.isNull()) {
+        bool ok = false;
+        const int seconds = o.timeout.toInt(&ok);
+        // A day is the longest a job can mean; more reads as a typing slip.
+        o.timeoutSeconds = ok && seconds <= 86400 ? seconds : 0;
+    }
     parsed.error = checkComplete(o);
     return parsed;
 }
@@ -131,6 +140,8 @@ QString usageText() {
         "  --autofit           ajusta a largura das colunas ao conteúdo\n"
         "  --quiet             sem barra de progresso nem avisos (erros continuam saindo)\n"
         "  --progress          barra de progresso mesmo quando a saída de erro não é um terminal\n"
+        "  --timeout SEGUNDOS  cancela o comando que ler por mais tempo que isso (saída 1, \"Tempo\n"
+        "                      limite esgotado\"); nada é salvo\n"
         "  --help, -h          mostra esta ajuda\n"
         "  --version           mostra a versão\n"
         "\n"
@@ -144,7 +155,8 @@ QString usageText() {
         "Códigos de saída: 0 salvo; 1 falha na conexão ou no comando; 2 uso incorreto (também um\n"
         "comando recusado, ou a saída sendo um arquivo que o comando usa: o banco de dados, o arquivo\n"
         "de aliases, o arquivo do comando SQL ou a entrada padrão); 3 o arquivo não pôde ser salvo;\n"
-        "128 + sinal quando interrompido (o arquivo temporário é removido).\n");
+        "128 + sinal quando interrompido (o comando em execução é cancelado no servidor e o arquivo\n"
+        "temporário é removido).\n");
 }
 
 QString versionText() {

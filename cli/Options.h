@@ -12,6 +12,8 @@ struct ExportOptions {
     QString sqlFile; // --sql-file, null when not given
     QString output;
     QString user;
+    QString timeout;      // --timeout as given, null when not given
+    int timeoutSeconds = 0; // 0: none
     bool landscape = false;
     bool autoFit = false;
     bool quiet = false;

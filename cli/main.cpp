@@ -3,6 +3,7 @@
 #include "cli/Options.h"
 #include "cli/Password.h"
 #include "cli/ProgressBar.h"
+#include "cli/StatementSignals.h"
 #include "platform/core/ErrorMessage.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FileName.h"
@@ -12,6 +13,7 @@
 #include "platform/core/TemporaryFiles.h"
 #include "platform/core/UserTexts.h"
 #include "platform/data/LocalTime.h"
+#include "platform/data/StatementRunner.h"
 #include "platform/engine/Connector.h"
 #include "platform/engine/DatabaseFiles.h"
 #include "platform/engine/DriverTypes.h"
@@ -117,6 +119,9 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QUELVAR_DEBUG")) qInstallMessageHandler(quietQtMessages);
     int qtArgc = 1; // the options are ours, not Qt's
     QCoreApplication application(qtArgc, argv);
+    // Statements run beside the main thread, which stays free to take a signal and cancel them.
+    quelvar::data::StatementRunner::instance().setBeside(true);
+    cancelStatementsOnSignals();
     registerSpreadsheetApplication();
     const EngineSettings settings = EngineSettings::fromEnvironment();
 
@@ -126,6 +131,7 @@ int main(int argc, char* argv[]) {
     request.user = options.user;
     request.landscape = options.landscape;
     request.autoFit = options.autoFit;
+    request.timeoutSeconds = options.timeoutSeconds;
 
     if (!options.sqlFile.isNull()) {
         QString error;
@@ -188,6 +194,8 @@ int main(int argc, char* argv[]) {
         request.onProgress = [&bar](quint64 done, quint64 total) { bar.update(done, total); };
 
     const ExportResult result = runExport(settings, request);
+    // Stopped by a signal: the statement was cancelled on the server; the program ends as the signal says.
+    endBySignal();
     bar.finish();
     const QStringList notices = takeSaveNotices();
     if (result.code != ExitSaved) return fail(result.code, result.error);

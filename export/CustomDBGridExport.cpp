@@ -22,6 +22,7 @@ bool TCustomDBGridExport::RunExport() {
         throw EExportDBGridException(QStringLiteral("Dataset or DataSource unassigned"));
     CollectColumns();
     noteCutTexts(0, QString());
+    stopped_ = false;
     const bool written = WriteDocument();
     if (written) SaveDocument();
     CloseDocument();
@@ -37,6 +38,7 @@ ExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
         outcome.error = lastExceptionMessage_;
         outcome.readFailed = exportErrorCount_ != errorsBefore && lastErrorFromDatabase_;
     }
+    outcome.stopped = stopped_;
     outcome.cutTexts = cutTexts_;
     outcome.firstCutText = firstCutText_;
     return outcome;

@@ -29,6 +29,7 @@ struct ExportOutcome {
     bool saved = false;
     QString error;
     bool readFailed = false; // the error came from reading the data set, not from the file
+    bool stopped = false;    // the progress listener stopped the walk; nothing was saved
     quint64 cutTexts = 0;
     QString firstCutText;
 };
@@ -102,6 +103,8 @@ protected:
         cutTexts_ = count;
         firstCutText_ = first;
     }
+    // The listener asked to stop: the document is not saved.
+    void noteStopped() { stopped_ = true; }
 
 private:
     QString caption_;
@@ -116,6 +119,7 @@ private:
     int exportErrorCount_ = 0;
     quint64 cutTexts_ = 0;
     QString firstCutText_;
+    bool stopped_ = false;
     int columnCount_ = 0;
     QList<TRecordColumn> recordColumns_;
 };

@@ -144,8 +144,11 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
             }
             dataSet->Next();
             ++count;
+            // Stopped by the listener: the rest is not read, and a part of the rows is not worth a file.
             if (!ReportProgress(0, total, count, Caption())) {
-                dataSet->Last();
+                ok = false;
+                noteStopped();
+                break;
             }
         }
         if (known < 0) total = count;

@@ -3,6 +3,7 @@
 #include "export/ExportChain.h"
 #include "platform/controls/TDBGrid.h"
 #include "platform/data/LocalTime.h"
+#include "platform/data/StatementRunner.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
 
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
     fixLocalTimeZoneLookup(); // as the programs do
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the window runs them: beside the event loop (BENCH_INLINE=1 runs them in its thread, as before).
+    StatementRunner::instance().setBeside(qEnvironmentVariableIntValue("BENCH_INLINE") == 0);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s DB SCAN\n", argv[0]);
         return 2;

@@ -21,6 +21,9 @@ qint64 DBGridModel::fetchRows(qint64 count) {
     if (!dataSet_ || !dataSet_->Active()) return 0;
     try {
         return dataSet_->fetchUpTo(count);
+    } catch (const ECancelled&) {
+        emit fetchCancelled();
+        return dataSet_->fetchedCount();
     } catch (...) {
         emit fetchFailed(currentErrorMessage());
         return dataSet_->fetchedCount();
@@ -93,7 +96,8 @@ Qt::ItemFlags DBGridModel::flags(const QModelIndex& index) const {
 }
 
 bool DBGridModel::canFetchMore(const QModelIndex& parent) const {
-    if (changing_ || parent.isValid() || !dataSet_ || !dataSet_->Active()) return false;
+    // Asked from a repaint while rows are read: they come when the reading ends.
+    if (changing_ || parent.isValid() || !dataSet_ || !dataSet_->Active() || dataSet_->reading()) return false;
     if (rows_ == std::numeric_limits<int>::max()) return false;
     return rows_ < dataSet_->fetchedCount() || !dataSet_->fetchedAll();
 }

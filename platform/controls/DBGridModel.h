@@ -39,6 +39,8 @@ public:
 signals:
     // Rows could not be read; whoever shows it must wait until the view is done asking.
     void fetchFailed(const QString& message);
+    // Reading rows was stopped on request; the rows read before stay.
+    void fetchCancelled();
 
 private:
     // Reads rows for the view; a failure is sent as fetchFailed, never thrown through the view.

@@ -24,6 +24,7 @@ TDBGrid::TDBGrid(QWidget* parent)
     connect(columns_, &TDBGridColumns::dataSetBound, this, &TDBGrid::bindDataSet);
     // Queued: the view is still asking for rows when the failure happens.
     connect(model_, &DBGridModel::fetchFailed, this, &TDBGrid::fetchFailed, Qt::QueuedConnection);
+    connect(model_, &DBGridModel::fetchCancelled, this, &TDBGrid::fetchCancelled, Qt::QueuedConnection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     // No row numbers, and rows of one height so that long results scroll without measuring rows.

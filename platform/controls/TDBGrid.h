@@ -34,6 +34,7 @@ public:
 signals:
     // Rows could not be read while the view asked for them; sent once the view is done.
     void fetchFailed(const QString& message);
+    void fetchCancelled();
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

@@ -27,6 +27,8 @@ public:
     virtual QList<ColumnInfo> columns() const = 0;
     // Appends the next row to the store; false past the last row. Throws EDatabaseError.
     virtual bool fetch(RowStore& store) = 0;
+    // The driver's statement handle, for an engine that cancels statements (ODBC); nullptr for the others.
+    virtual void* statementHandle() const { return nullptr; }
 };
 
 } // namespace quelvar::data

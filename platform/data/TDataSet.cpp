@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/data/FieldValues.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <limits>
 
@@ -58,6 +59,8 @@ void TDataSet::Open() {
 
 void TDataSet::Close() {
     if (!active_) return;
+    // The window holds every command off while rows are read; closing under the reading thread would crash.
+    if (reading_) throw EDatabaseError(QStringLiteral("Aguarde o fim do comando em execução"));
     active_ = false;
     emit activeChanged(false);
     releaseResult();
@@ -79,15 +82,44 @@ void TDataSet::releaseResult() {
 }
 
 bool TDataSet::fetchOne() const {
-    if (!source_) return false;
-    bool fetched = false;
+    return fetchRows(1);
+}
+
+bool TDataSet::fetchRows(qint64 count) const {
+    if (!source_ || reading_) return false;
+    StatementRunner& runner = StatementRunner::instance();
+    bool fetched = true;
+    bool stopped = false;
     try {
-        fetched = source_->fetch(store_);
+        if (!runner.beside()) {
+            for (qint64 i = 0; i < count && fetched; ++i)
+                fetched = source_->fetch(store_);
+        } else {
+            // Only the reading thread touches the store until it is done.
+            RowSource& source = *source_;
+            const std::unique_ptr<EngineCancel> cancel =
+                const_cast<TDataSet*>(this)->CursorCancel(source);
+            heldBeforeReading_ = store_.rowCount();
+            reading_ = true;
+            cachedRow_ = -1;
+            const auto done = qScopeGuard([this] { reading_ = false; });
+            runner.run(cancel.get(), [&] {
+                for (qint64 i = 0; i < count && fetched; ++i)
+                    fetched = source.fetch(store_);
+            });
+            stopped = runner.cancelRequested();
+        }
     } catch (...) {
         store_.abandonRow();
         lastColumns_ = source_->columns();
         source_.reset();
         throw;
+    }
+    if (stopped) {
+        // Asked to stop as the reading ended: the rows read stay, the result goes.
+        lastColumns_ = source_->columns();
+        source_.reset();
+        throw ECancelled();
     }
     if (!fetched) {
         // Finished: the statement is released at once, freeing the engine's cursor.
@@ -98,8 +130,8 @@ bool TDataSet::fetchOne() const {
 }
 
 qint64 TDataSet::fetchUpTo(qint64 count) const {
-    while (store_.rowCount() < count && fetchOne()) {
-    }
+    if (reading_) return heldBeforeReading_;
+    if (store_.rowCount() < count) fetchRows(count - store_.rowCount());
     return store_.rowCount();
 }
 
@@ -146,7 +178,10 @@ void TDataSet::First() {
 void TDataSet::Next() {
     if (!active_ || eof_) return;
     dropPassedRows();
-    if (current_ + 1 < store_.rowCount() || fetchOne())
+    // Beside the caller every read is a hand-over to another thread: rows then come a batch at a time.
+    constexpr qint64 Batch = 1024;
+    if (current_ + 1 >= store_.rowCount()) fetchRows(StatementRunner::instance().beside() ? Batch : 1);
+    if (current_ + 1 < store_.rowCount())
         moveTo(current_ + 1, false, false);
     else
         moveTo(current_, false, true);
@@ -221,6 +256,7 @@ void TDataSet::EnableControls() {
 }
 
 const char* TDataSet::cell(qint64 row, int column) const {
+    if (reading_) return nullptr;
     if (row < 0 || row >= store_.rowCount() || column < 0 || column >= fields_.size()) return nullptr;
     if (row != cachedRow_) {
         cachedCells_.resize(size_t(fields_.size()));
@@ -246,13 +282,13 @@ bool TDataSet::readIsNull(int column) const {
 }
 
 QVariant TDataSet::valueAt(qint64 row, const TField* field) const {
-    if (!field || row < 0 || row >= store_.rowCount()) return QVariant();
+    if (!field || reading_ || row < 0 || row >= store_.rowCount()) return QVariant();
     ReadRowScope scope(readRow_, row);
     return field->Value();
 }
 
 QString TDataSet::displayTextAt(qint64 row, const TField* field) const {
-    if (!field || row < 0 || row >= store_.rowCount()) return QString();
+    if (!field || reading_ || row < 0 || row >= store_.rowCount()) return QString();
     ReadRowScope scope(readRow_, row);
     return field->DisplayText();
 }

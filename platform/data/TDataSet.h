@@ -2,6 +2,7 @@
 
 #include "platform/data/RowSource.h"
 #include "platform/data/RowStore.h"
+#include "platform/data/StatementRunner.h"
 #include "platform/data/TField.h"
 
 #include <QList>
@@ -78,10 +79,13 @@ public:
 
     // Our own additions.
     // For the grid: the rows read so far, and reading on without moving the current row.
-    qint64 fetchedCount() const { return store_.rowCount(); }
+    qint64 fetchedCount() const { return reading_ ? heldBeforeReading_ : store_.rowCount(); }
     bool fetchedAll() const { return !source_; }
     // Reads until count rows are held or the result ends; returns the rows held. Throws EDatabaseError.
+    // Asked again while rows are being read (a repaint from the wait), reads nothing.
     qint64 fetchUpTo(qint64 count) const;
+    // True while rows are read beside the caller: no row can be looked at until they are in.
+    bool reading() const { return reading_; }
     // A field's display text at a row that has been read, without moving the current row.
     QString displayTextAt(qint64 row, const TField* field) const;
     QVariant valueAt(qint64 row, const TField* field) const;
@@ -99,6 +103,8 @@ protected:
     virtual std::unique_ptr<RowSource> OpenCursor() = 0;
     // The result is gone, after a close or a failed opening.
     virtual void CursorClosed() {}
+    // The engine's cancel for reading rows of the result, when rows are read beside the caller.
+    virtual std::unique_ptr<EngineCancel> CursorCancel(const RowSource&) { return nullptr; }
 
 private:
     friend class TField;
@@ -107,6 +113,8 @@ private:
     const char* cell(qint64 row, int column) const;
     qint64 readRow() const { return readRow_ >= 0 ? readRow_ : current_; }
     bool fetchOne() const;
+    // Reads up to count rows; false once the result has ended.
+    bool fetchRows(qint64 count) const;
     void moveTo(qint64 row, bool bof, bool eof);
     void releaseResult();
     // Unidirectional: drops the rows behind the current one once enough are held.
@@ -128,6 +136,8 @@ private:
     mutable qint64 readRow_ = -1;
     mutable qint64 cachedRow_ = -1;
     mutable std::vector<const char*> cachedCells_;
+    mutable bool reading_ = false;
+    mutable qint64 heldBeforeReading_ = 0;
 };
 
 } // namespace quelvar::data

@@ -2,10 +2,12 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/FilesInUse.h"
+#include "platform/data/StatementCancel.h"
 #include "platform/data/TSession.h"
 #include "platform/engine/AliasFile.h"
 #include "platform/engine/Connector.h"
 #include "platform/engine/DatabaseFiles.h"
+#include "platform/engine/DriverTypes.h"
 
 #include <QScopeGuard>
 #include <atomic>
@@ -46,6 +48,15 @@ void TDatabase::Open() {
         throw EDatabaseError(
             QStringLiteral("Não é possível conectar com o banco de dados '%1'").arg(databaseName_));
     Connector::open(alias, connectionName_, userName, password);
+    // MySQL stops a statement only from another connection, made now while the password is at hand (none is
+    // kept). Without it statements still run; they just cannot be stopped.
+    if (alias.driverType == QLatin1String(DriverMySql)) {
+        try {
+            Connector::open(alias, mysqlCancelConnectionName(connectionName_), userName, password);
+        } catch (const EDatabaseError&) {
+            QSqlDatabase::removeDatabase(mysqlCancelConnectionName(connectionName_));
+        }
+    }
     alias_ = std::move(alias);
     aliasFile_ = aliasFile;
     // A save over the database, its side files or the alias file would destroy what the connection stands on.
@@ -67,6 +78,10 @@ void TDatabase::Close() {
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName_);
+    if (QSqlDatabase::contains(mysqlCancelConnectionName(connectionName_))) {
+        QSqlDatabase::database(mysqlCancelConnectionName(connectionName_), false).close();
+        QSqlDatabase::removeDatabase(mysqlCancelConnectionName(connectionName_));
+    }
     for (const QString& file : std::as_const(filesInUse_))
         releaseFileInUse(file);
     filesInUse_.clear();

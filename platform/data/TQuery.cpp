@@ -3,11 +3,21 @@
 #include "platform/core/Exception.h"
 #include "platform/data/Engines.h"
 #include "platform/data/SqlParameters.h"
+#include "platform/data/StatementCancel.h"
+#include "platform/data/driver/SqlQueryRowSource.h"
 #include "platform/data/TSession.h"
 
 using namespace quelvar::core;
 
 namespace quelvar::data {
+
+namespace {
+// An ODBC statement's handle goes to the cancel once the running thread has it.
+void handOverStatements(EngineCancel* cancel) {
+    setStatementReady(cancel ? StatementReady([cancel](void* handle) { cancel->setStatement(handle); })
+                             : StatementReady());
+}
+} // namespace
 
 QString TStrings::Text() const {
     QString text;
@@ -56,17 +66,36 @@ void TQuery::checkParameters() const {
     throw EDatabaseError(prefix + QStringLiteral("Nenhum valor para o parâmetro '%1'").arg(name));
 }
 
+std::unique_ptr<EngineCancel> TQuery::statementCancelOn(const QSqlDatabase& connection) {
+    return StatementRunner::instance().beside() ? statementCancel(connection) : nullptr;
+}
+
 std::unique_ptr<RowSource> TQuery::OpenCursor() {
     TDatabase* database = connectedDatabase();
     checkParameters();
     const QString text = sql_.Text();
     const QSqlDatabase connection = database->connection();
-    std::unique_ptr<RowSource> source = engineFor(connection).open(connection, text, readsEveryRow_);
+    const std::unique_ptr<EngineCancel> cancel = statementCancelOn(connection);
+    const Engine& engine = engineFor(connection);
+    std::unique_ptr<RowSource> source;
+    StatementRunner::instance().run(cancel.get(), [&] {
+        handOverStatements(cancel.get());
+        source = engine.open(connection, text, readsEveryRow_);
+    });
+    // Its rows are no longer wanted; the source lets go of them as it goes.
+    if (cancel && StatementRunner::instance().cancelRequested()) throw ECancelled();
     if (source) {
         database->addClient(this);
         openedOn_ = database;
     }
     return source;
+}
+
+std::unique_ptr<EngineCancel> TQuery::CursorCancel(const RowSource& source) {
+    if (!openedOn_) return nullptr;
+    std::unique_ptr<EngineCancel> cancel = statementCancelOn(openedOn_->connection());
+    if (cancel) cancel->setStatement(source.statementHandle());
+    return cancel;
 }
 
 void TQuery::CursorClosed() {
@@ -80,7 +109,12 @@ void TQuery::ExecSQL() {
     checkParameters();
     const QString text = sql_.Text();
     const QSqlDatabase connection = database->connection();
-    engineFor(connection).exec(connection, text);
+    const std::unique_ptr<EngineCancel> cancel = statementCancelOn(connection);
+    const Engine& engine = engineFor(connection);
+    StatementRunner::instance().run(cancel.get(), [&] {
+        handOverStatements(cancel.get());
+        engine.exec(connection, text);
+    });
 }
 
 } // namespace quelvar::data

@@ -52,6 +52,7 @@ public:
 
 protected:
     std::unique_ptr<RowSource> OpenCursor() override;
+    std::unique_ptr<EngineCancel> CursorCancel(const RowSource& source) override;
     void CursorClosed() override;
 
 private:
@@ -59,6 +60,8 @@ private:
     TDatabase* connectedDatabase() const;
     TSession* ownerSession() const;
     void checkParameters() const;
+    // The engine's cancel, when statements run beside the caller.
+    static std::unique_ptr<EngineCancel> statementCancelOn(const QSqlDatabase& connection);
 
     TStrings sql_;
     QString databaseName_;

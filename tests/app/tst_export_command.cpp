@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QStatusBar>
+#include <QTimer>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -347,7 +349,6 @@ private slots:
             w.form->Memo1->setPlainText(QStringLiteral("SELECT 1"));
             QApplication::postEvent(w.form->Memo1,
                                     new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier));
-            QMetaObject::invokeMethod(w.form.get(), &QWidget::close, Qt::QueuedConnection);
             QMetaObject::invokeMethod(w.form->Button1, &QPushButton::click, Qt::QueuedConnection);
             return result;
         });
@@ -356,6 +357,54 @@ private slots:
         QVERIFY(w.form->isVisible());
         QCOMPARE(w.gridColumns(), 7); // still the pedidos result
         QCOMPARE(XlsFile::read(target).sheets.value(0).value("A3001").toDouble(), 3000.0);
+    }
+
+    // Esc in the progress window, or closing the main window, stops the export: nothing is saved, a file of
+    // that name stays byte for byte, and no temporary file is left beside it.
+    void stoppedExportSavesNothing_data() {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<bool>("oldFile");
+        QTest::newRow("Esc, over an existing file") << false << true;
+        QTest::newRow("Esc, new file") << false << false;
+        QTest::newRow("closing the window, over an existing file") << true << true;
+    }
+    void stoppedExportSavesNothing() {
+        QFETCH(bool, closing);
+        QFETCH(bool, oldFile);
+        Window w;
+        w.connectTo(QStringLiteral("DEMO"));
+        w.run(QStringLiteral("SELECT * FROM pedidos"), Qt::Key_F2);
+        const QString target = w.aliases.path(QStringLiteral("parado.xls"));
+        if (oldFile) writeOld(target);
+        const QStringList before = QDir(w.aliases.path(QString())).entryList(QDir::Files | QDir::Hidden);
+        w.modals.thenAnswer([&](QDialog& d) {
+            const int result = typeFileName(target)(d);
+            if (closing) {
+                QMetaObject::invokeMethod(w.form.get(), &QWidget::close, Qt::QueuedConnection);
+            } else {
+                // Delivered once the progress window is up, while the export pumps the loop.
+                QTimer::singleShot(0, w.form.get(), [&w] {
+                    QWidget* progress = w.form->progresso->window();
+                    QApplication::postEvent(progress ? progress : w.form->Memo1,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                });
+            }
+            return result;
+        });
+        QTest::mouseClick(w.form->btn1, Qt::LeftButton);
+        QCOMPARE(w.modals.boxes().size(), 1); // the dialog only: no error box
+        QVERIFY(!w.form->exporting());
+        if (oldFile)
+            QCOMPARE(contents(target), QByteArray("arquivo antigo"));
+        else
+            QVERIFY(!QFile::exists(target));
+        QCOMPARE(QDir(w.aliases.path(QString())).entryList(QDir::Files | QDir::Hidden), before);
+        if (closing) {
+            QTRY_VERIFY(!w.form->isVisible());
+        } else {
+            QVERIFY(w.form->isVisible());
+            QCOMPARE(w.form->StatusBar1->currentMessage(), QStringLiteral("Exportação cancelada."));
+        }
     }
 
     // The window's own database and alias file, by any name that reaches them, are never saved over.

@@ -11,6 +11,9 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <new>
 
 using namespace quelvar::engine;
@@ -548,6 +551,51 @@ private slots:
         QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts().left(200)));
         QCOMPARE(w.cell(0, 0), QStringLiteral("0"));
         QCOMPARE(w.form->qryExecuta->RecordCount(), 20000);
+    }
+
+    // Esc, or closing the window, while F2 or F3 runs a statement of minutes: it stops with no error box,
+    // the window says so or closes, and the connection runs the next statement.
+    void stoppingARunningStatement_data() {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Esc, F2") << false << int(Qt::Key_F2);
+        QTest::newRow("Esc, F3") << false << int(Qt::Key_F3);
+        QTest::newRow("closing, F2") << true << int(Qt::Key_F2);
+    }
+    void stoppingARunningStatement() {
+        QFETCH(bool, closing);
+        QFETCH(int, key);
+        Window w;
+        w.connectTo(QStringLiteral("DEMO"));
+        const QString count = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000000000) "
+            "SELECT count(*) FROM n");
+        // Delivered by the loop the window waits in while the statement runs.
+        QTimer::singleShot(300, w.form.get(), [&w, closing] {
+            QVERIFY(w.form->running());
+            if (closing)
+                w.form->close();
+            else
+                QApplication::postEvent(w.form->Memo1,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        });
+        QElapsedTimer clock;
+        clock.start();
+        w.run(key == Qt::Key_F2 ? count : QStringLiteral("UPDATE cidades SET nome = 'x' WHERE (") + count + ") > 0",
+              Qt::Key(key));
+        QVERIFY2(clock.elapsed() < 5000, "the statement was not stopped");
+        QVERIFY2(w.modals.boxes().isEmpty(), qPrintable(w.modals.texts()));
+        QVERIFY(!w.form->running());
+        QCOMPARE(w.gridColumns(), 0);
+        if (closing) {
+            QTRY_VERIFY(!w.form->isVisible());
+            return;
+        }
+        QCOMPARE(w.form->StatusBar1->currentMessage(), QStringLiteral("Comando cancelado."));
+        QCOMPARE(w.aliases.scalar(QStringLiteral("SELECT count(*) FROM cidades WHERE nome = 'x'")).toInt(), 0);
+        w.run(QStringLiteral("SELECT nome FROM cidades WHERE id = 1"), Qt::Key_F2);
+        QCOMPARE(w.cell(0, 0), QStringLiteral("São Paulo"));
+        QVERIFY(w.form->StatusBar1->currentMessage().isEmpty());
     }
 
     void keyBeforeAnyConnectionReportsTheEngineError() {

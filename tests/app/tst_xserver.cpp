@@ -180,9 +180,11 @@ private slots:
     void everyPressOfASeriesRuns() {
         QVERIFY2(startConnected(), qPrintable(x->error()));
         QVERIFY2(typeStatement(Insert), qPrintable(x->error()));
-        for (int press = 1; press <= 3; ++press)
+        // Each after the one before has ended: a press while a statement runs is held off, not queued.
+        for (int press = 1; press <= 3; ++press) {
             QVERIFY(x->key(QStringLiteral("F3")));
-        QVERIFY(XSession::waitFor([&] { return insertedRows() >= 3; }, 10000));
+            QVERIFY(XSession::waitFor([&] { return insertedRows() >= press; }, 10000));
+        }
         QTest::qWait(300);
         QCOMPARE(insertedRows(), 3);
     }
@@ -246,9 +248,14 @@ private slots:
         QVERIFY2(x->click(window, FirstCell.x(), FirstCell.y()), qPrintable(x->error()));
         QVERIFY(x->key(QStringLiteral("ctrl+End")));
         const QString last = QStringLiteral("123456789000000");
-        QVERIFY(x->key(QStringLiteral("ctrl+c")));
+        // The rows are read beside the window, which takes keys meanwhile: copy until the move has ended.
         QString copied;
-        XSession::waitFor([&] { return (copied = x->probe({QStringLiteral("clipboard")})) == last; }, 20000);
+        XSession::waitFor(
+            [&] {
+                return x->key(QStringLiteral("ctrl+c")) &&
+                       (copied = x->probe({QStringLiteral("clipboard")})) == last;
+            },
+            20000);
         QCOMPARE(copied, last);
         const int whole = x->probe({QStringLiteral("advance"), CellFont, QStringLiteral("11"), last}).toInt();
         QVERIFY2(whole > 50, qPrintable(x->error()));

@@ -167,16 +167,22 @@ private slots:
         QCOMPARE(file.sheets.value(0).keys(), (QStringList{"A1", "B1"}));
     }
 
+    // A listener that stops the walk gets no file, and nothing over an existing one: a part of the rows is
+    // not what was asked for.
     void listenerStoppingAfterTheFirstRow() {
         ExportFixture f;
         f.open(QStringLiteral("SELECT id, nome FROM t ORDER BY id"));
         f.exporter->SetOnProgress([](QObject*, quint32, quint32, quint32 pos, const QString&, bool& go) {
             if (pos == 1) go = false;
         });
-        QVERIFY(f.exportTo(QStringLiteral("um.xls")));
-        const XlsFile file = XlsFile::read(f.path(QStringLiteral("um.xls")));
-        QCOMPARE(file.sheets.value(0).keys(), (QStringList{"A1", "A2", "B1", "B2"}));
-        QCOMPARE(file.sheets.value(0).value("B2").toString(), QStringLiteral("Ação"));
+        QVERIFY(!f.exportTo(QStringLiteral("um.xls")));
+        QVERIFY(!QFile::exists(f.path(QStringLiteral("um.xls"))));
+        QFile old(f.path(QStringLiteral("antigo.xls")));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("antigo") == 6);
+        old.close();
+        QVERIFY(!f.exportTo(QStringLiteral("antigo.xls")));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("antigo"));
     }
 
     void dataSetReturnsToItsRow() {

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTime>
 #include <charconv>
 #include <cmath>
@@ -331,18 +332,43 @@ bool SqlQueryRowSource::fetch(RowStore& store) {
     return true;
 }
 
+namespace {
+thread_local StatementReady statementReady;
+
+void runQuery(QSqlQuery& query, const QString& sql) {
+    const StatementReady& ready = statementReady;
+    query.setForwardOnly(true);
+    bool ok = false;
+    if (!ready) {
+        ok = query.exec(sql);
+    } else if (query.prepare(sql)) {
+        const QVariant handle = query.result()->handle();
+        ready(handle.isValid() ? *static_cast<void* const*>(handle.constData()) : nullptr);
+        ok = query.exec();
+    }
+    if (!ok) throw EDatabaseError(sqlErrorText(query.lastError()));
+}
+} // namespace
+
+void* SqlQueryRowSource::statementHandle() const {
+    const QVariant handle = query_.result() ? query_.result()->handle() : QVariant();
+    return handle.isValid() ? *static_cast<void* const*>(handle.constData()) : nullptr;
+}
+
+void setStatementReady(StatementReady ready) {
+    statementReady = std::move(ready);
+}
+
 std::unique_ptr<SqlQueryRowSource> sqlQueryOpen(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(sql)) throw EDatabaseError(sqlErrorText(query.lastError()));
+    runQuery(query, sql);
     if (!query.isSelect()) return nullptr;
     return std::make_unique<SqlQueryRowSource>(std::move(query));
 }
 
 void sqlQueryExec(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(sql)) throw EDatabaseError(sqlErrorText(query.lastError()));
+    runQuery(query, sql);
 }
 
 } // namespace quelvar::data

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
 
     QList<ColumnInfo> columns() const override { return columns_; }
     bool fetch(RowStore& store) override;
+    void* statementHandle() const override;
 
 private:
     QSqlQuery query_;
@@ -41,6 +43,12 @@ private:
     std::vector<Column> readings_;
     bool done_ = false;
 };
+
+// Told the driver's statement handle before a statement runs, so that another thread can cancel it.
+using StatementReady = std::function<void(void* handle)>;
+// For the statements run on the calling thread from now on: with one set, a statement is prepared first,
+// its handle told, and then run.
+void setStatementReady(StatementReady ready);
 
 // Runs the text; returns its result, or nullptr when it yields no rows (it has still been run).
 // Throws EDatabaseError with the engine's text.
