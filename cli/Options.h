@@ -8,18 +8,20 @@ namespace quelvar::cli {
 // What the command line asks for.
 struct ExportOptions {
     QString alias;
-    QString sql;     // --sql, null when not given
+    QStringList sql; // each --sql, in order
     QString sqlFile; // --sql-file, null when not given
     QString output;
     QString user;
     bool landscape = false;
     bool autoFit = false;
+    bool plain = false; // the sheet without bold frozen titles, autofilter or number formats
+    bool withQuery = false; // a last sheet tells what ran
     bool quiet = false;
     bool progress = false; // draw the bar even when standard error is no terminal
     bool help = false;
     bool version = false;
 
-    bool sqlFromStdin() const { return sql.isNull() && sqlFile.isNull(); }
+    bool sqlFromStdin() const { return sql.isEmpty() && sqlFile.isNull(); }
 };
 
 struct ParsedOptions {

@@ -125,13 +125,15 @@ int main(int argc, char* argv[]) {
     request.user = options.user;
     request.landscape = options.landscape;
     request.autoFit = options.autoFit;
+    request.plain = options.plain;
 
+    request.withQuery = options.withQuery;
+
+    QString script;
     if (!options.sqlFile.isNull()) {
         QString error;
-        request.sql = readSqlFile(options.sqlFile, &error);
+        script = readSqlFile(options.sqlFile, &error);
         if (!error.isEmpty()) return fail(ExitUsage, error);
-    } else if (!options.sql.isNull()) {
-        request.sql = options.sql;
     }
 
     AliasDefinition alias;
@@ -176,12 +178,22 @@ int main(int argc, char* argv[]) {
             wipe(request.password);
             return fail(ExitUsage, QStringLiteral("não foi possível ler a entrada padrão: ") + read.error);
         }
-        request.sql = QString::fromUtf8(read.bytes);
+        script = QString::fromUtf8(read.bytes);
     }
-    if (request.sql.trimmed().isEmpty()) {
+    // Each --sql is a script of its own, in the order given.
+    for (const QString& sql : options.sql)
+        request.statements += splitScript(sql);
+    if (options.sql.isEmpty()) request.statements = splitScript(script);
+    if (request.statements.isEmpty()) {
         wipe(request.password);
         return fail(ExitUsage,
                     QStringLiteral("nenhum comando SQL (use --sql, --sql-file ou a entrada padrão)"));
+    }
+    const QString badName =
+        nameSheets(request.statements, options.withQuery ? QStringList{querySheetName()} : QStringList());
+    if (!badName.isEmpty()) {
+        wipe(request.password);
+        return fail(ExitUsage, badName);
     }
 
     const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;

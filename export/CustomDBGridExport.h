@@ -85,6 +85,11 @@ public:
     static bool IsExportableField(const quelvar::data::TField* field);
 
 protected:
+    // Raises EExportDBGridException when there is no grid or no data set behind it.
+    void requireDataSet() const;
+    // How an export that began when ExportErrorCount() was errorsBefore ended; written says whether its
+    // document was written and saved without an error raised.
+    TExportOutcome outcomeSince(int errorsBefore, bool written) const;
     void CollectColumns();
     QVariant ReadFieldValue(quelvar::data::TField* field) const;
     virtual bool ReportProgress(quint32 Min, quint32 Max, quint32 Position, const QString& AText);

@@ -4,6 +4,7 @@
 #include "platform/automation/OleError.h"
 #include "platform/automation/OleRegistry.h"
 #include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/Window.h"
 #include "platform/spreadsheet/Workbook.h"
 
 using namespace quelvar::automation;
@@ -30,6 +31,12 @@ OleVariant SpreadsheetApplication::invoke(DispatchKind kind, QStringView member,
         sameName(member, "Quit"_L1) || sameName(member, "Name"_L1)) {
         if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
         ole::requireArgs(*this, member, args, 0);
+    }
+    if (sameName(member, "ActiveWindow"_L1)) {
+        if (kind == DispatchKind::Put) ole::throwNotWritable(*this, member);
+        ole::requireArgs(*this, member, args, 0);
+        if (workbooks_.empty()) return {};
+        return OleVariant(automation::makeDispatch<WindowObject>(shared_from_this()));
     }
     if (sameName(member, "Workbooks"_L1))
         return OleVariant(automation::makeDispatch<WorkbooksObject>(shared_from_this()));

@@ -4,6 +4,7 @@
 #include "platform/automation/OleError.h"
 #include "platform/spreadsheet/Application.h"
 #include "platform/spreadsheet/SaveWorkbook.h"
+#include "platform/spreadsheet/Worksheets.h"
 
 using namespace quelvar::automation;
 
@@ -20,6 +21,37 @@ WorkbookObject::WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplicatio
     state_->data.sheets.push_back(std::move(sheet));
 }
 
+automation::DispatchRef<WorksheetObject> WorkbookObject::sheetAt(int index) const {
+    if (index < 0 || index >= int(sheets_.size()))
+        throw EOleError(QStringLiteral("A pasta de trabalho não tem a planilha %1").arg(index + 1));
+    return sheets_[std::size_t(index)];
+}
+
+int WorkbookObject::indexOf(const automation::IDispatchObject* sheet) const {
+    for (std::size_t i = 0; i < sheets_.size(); ++i)
+        if (sheets_[i].get() == sheet) return int(i);
+    return -1;
+}
+
+automation::DispatchRef<WorksheetObject> WorkbookObject::addSheet(std::size_t index) {
+    // "PlanN" after the highest N in use, as a new sheet is named.
+    int number = 0;
+    for (const auto& s : state_->data.sheets) {
+        bool ok = false;
+        const int n = s->name.startsWith(QLatin1String("Plan")) ? s->name.mid(4).toInt(&ok) : 0;
+        if (ok) number = std::max(number, n);
+    }
+    auto sheet = std::make_unique<SheetData>();
+    sheet->name = QStringLiteral("Plan%1").arg(number + 1);
+    index = std::min(index, sheets_.size());
+    auto object = automation::makeDispatch<WorksheetObject>(state_, sheet.get());
+    sheets_.insert(sheets_.begin() + std::ptrdiff_t(index), object);
+    state_->data.sheets.insert(state_->data.sheets.begin() + std::ptrdiff_t(index), std::move(sheet));
+    active_ = index;
+    state_->saved = false;
+    return object;
+}
+
 void WorkbookObject::close() {
     state_->closed = true;
     state_->data.strings.clear(); // first: it may still hold places in the sheets' cells
@@ -27,6 +59,7 @@ void WorkbookObject::close() {
         clearSheet(*sheet);
     state_->data.sheets.clear();
     sheets_.clear();
+    active_ = 0;
 }
 
 OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
@@ -48,14 +81,12 @@ OleVariant WorkbookObject::invoke(DispatchKind kind, QStringView member, Dispatc
     }
     if (sameName(member, "ActiveSheet"_L1)) {
         ole::requireArgs(*this, member, args, 0);
-        return OleVariant(sheets_.front());
+        return OleVariant(activeSheet());
     }
     if (sameName(member, "Worksheets"_L1)) {
+        if (args.isEmpty()) return OleVariant(automation::makeDispatch<WorksheetsObject>(shared_from_this()));
         ole::requireArgs(*this, member, args, 1);
-        const int i = ole::intValue(*this, member, args.front());
-        if (i < 1 || i > int(sheets_.size()))
-            throw EOleError(QStringLiteral("A pasta de trabalho não tem a planilha %1").arg(i));
-        return OleVariant(sheets_[i - 1]);
+        return OleVariant(sheetAt(ole::intValue(*this, member, args.front()) - 1));
     }
     if (sameName(member, "Name"_L1)) {
         ole::requireArgs(*this, member, args, 0);

@@ -60,6 +60,8 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
     const QString& name = *static_cast<const QString*>(arg.constData());
     CellAddress at;
     if (!parseCellName(name, at)) [[unlikely]] {
+        if (CellArea area; parseAreaName(name, area))
+            return OleVariant(automation::makeDispatch<RangeObject>(state_, sheet_, area));
         if (columnBeyondLast(name))
             throw EOleError(QStringLiteral("A célula \"%1\" passa da coluna XFD, a última das 16.384 colunas "
                                            "de uma planilha")
@@ -83,8 +85,11 @@ void RangeObject::badValue(const QString& why) const {
 
 OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
                                const QVariant& value) {
-    if (!sameName(member, "Value"_L1)) ole::throwUnknownMember(*this, member);
+    if (!sameName(member, "Value"_L1)) return formatMember(kind, member, args, value);
     requireOpen(*state_, member);
+    if (!(at_ == last_)) [[unlikely]]
+        throw EOleError(QStringLiteral("%1: Value é lido e escrito uma célula por vez").arg(
+            areaName({at_, last_})));
     if (!args.isEmpty()) ole::requireArgs(*this, member, args, 0);
     WorkbookData& book = state_->data;
     QString error;

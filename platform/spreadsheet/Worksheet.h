@@ -28,13 +28,15 @@ private:
     automation::DispatchRef<RangeObject> spare_;
 };
 
-// One cell: Value.
+// One cell or an area: Value (one cell), NumberFormat (whole columns), Font, AutoFilter, Address.
 class RangeObject : public automation::IDispatchObject {
 public:
     RangeObject(WorkbookStatePtr state, SheetData* sheet, CellAddress at)
-        : state_(std::move(state)), sheet_(sheet), at_(at) {}
+        : state_(std::move(state)), sheet_(sheet), at_(at), last_(at) {}
+    RangeObject(WorkbookStatePtr state, SheetData* sheet, CellArea area)
+        : state_(std::move(state)), sheet_(sheet), at_(area.first), last_(area.last) {}
     // Points the Range at another cell of its sheet; only for the sheet's own spare (WorksheetObject::range).
-    void moveTo(CellAddress at) { at_ = at; }
+    void moveTo(CellAddress at) { at_ = last_ = at; }
 
     QString typeName() const override { return QStringLiteral("Range"); }
     automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
@@ -42,10 +44,14 @@ public:
 
 private:
     [[noreturn]] void badValue(const QString& why) const;
+    // Every member but Value, in RangeFormat.cpp.
+    automation::OleVariant formatMember(automation::DispatchKind kind, QStringView member,
+                                        automation::DispatchArgs args, const QVariant& value);
 
     WorkbookStatePtr state_;
     SheetData* sheet_;
     CellAddress at_;
+    CellAddress last_; // the area's other corner; at_ for one cell
 };
 
 // The sheet's page set-up: Orientation (1 portrait, 2 landscape).
