@@ -180,10 +180,16 @@ int main(int argc, char* argv[]) {
         }
         script = QString::fromUtf8(read.bytes);
     }
-    // Each --sql is a script of its own, in the order given.
+    // Each --sql is a script of its own, in the order given. A script of one statement goes to the engine
+    // exactly as given, as it always did; only a script of several is cut at its semicolons.
+    auto addScript = [&](const QString& text) {
+        QList<ScriptStatement> statements = splitScript(text);
+        if (statements.size() == 1) statements.front().sql = text;
+        request.statements += statements;
+    };
     for (const QString& sql : options.sql)
-        request.statements += splitScript(sql);
-    if (options.sql.isEmpty()) request.statements = splitScript(script);
+        addScript(sql);
+    if (options.sql.isEmpty()) addScript(script);
     if (request.statements.isEmpty()) {
         wipe(request.password);
         return fail(ExitUsage,

@@ -235,17 +235,20 @@ private slots:
         QVERIFY2(xlscheck(output, &report, QStringList{"--expect", expect} + skip) == 0, qPrintable(report));
     }
 
-    // A result longer than a .xls sheet goes on in sheets of its own, each as ready as the first.
+    // A result longer than a .xls sheet goes on in sheets of its own, each as ready as the first, before the
+    // next statement's sheet.
     void spillSheetsAreReady() {
         const QString output = path(QStringLiteral("longa.xls"));
         const CliRun run = runCli({"--alias", "DEMO", "--output", output, "--sql",
                                    "SELECT p.id, p.valor_total FROM pedidos p CROSS JOIN produtos "
-                                   "CROSS JOIN (SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3)"});
+                                   "CROSS JOIN (SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3)",
+                                   "--sql", "SELECT id FROM cidades"});
         QVERIFY2(run.code == 0, qPrintable(run.err));
         QString error;
         const QJsonArray looks = sheetLooks(output, error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(namesOf(looks), QStringLiteral("Plan1|Plan1 (2)"));
+        QCOMPARE(namesOf(looks), QStringLiteral("Plan1|Plan1 (2)|Plan2"));
+        QCOMPARE(looks[2].toObject().value("filter").toString(), QStringLiteral("A1:A9"));
         // 90,000 rows: 65,535 under the first header, the other 24,465 under the second.
         const QStringList filters{"A1:B65536", "A1:B24466"};
         for (int i = 0; i < 2; ++i) {
