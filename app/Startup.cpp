@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
 #include "platform/forms/QtTexts.h"
-#include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/objects/Registration.h"
 
 using namespace quelvar::spreadsheet;
 using namespace quelvar::forms;

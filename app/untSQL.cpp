@@ -6,11 +6,13 @@
 #include "platform/controls/TDBGrid.h"
 #include "platform/core/ErrorMessage.h"
 #include "platform/core/SaveNotices.h"
+#include "platform/core/UserTexts.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
 #include "platform/data/TSession.h"
 #include "platform/engine/DatabaseList.h"
+#include "platform/engine/DriverTypes.h"
 #include "platform/forms/ErrorReport.h"
 #include "platform/forms/LoginDialog.h"
 #include "platform/forms/MessageBoxes.h"
@@ -271,7 +273,7 @@ void TForm1::FormShow() {
     DatabaseListCursor list = DatabaseListCursor::open(Session1->engineSettings().aliasFile);
     DBDesc desc;
     while (list.fetch(desc) == DatabaseListCursor::StatusOk) {
-        if (DatabaseListCursor::fieldText(desc.szDbType) == QLatin1String("STANDARD")) {
+        if (DatabaseListCursor::fieldText(desc.szDbType) == QLatin1String(DriverStandard)) {
             const QString name = DatabaseListCursor::fieldText(desc.szName);
             // The list stays sorted whatever order the engine gives.
             int at = 0;
@@ -322,20 +324,20 @@ void TForm1::Button1Click() {
         Button1->setText(Connect);
         AliasCombo->setEditText(QString());
         AliasCombo->setCurrentIndex(-1);
-        showError(this, QStringLiteral("Não foi Possivel Conectar ao Banco de Dados: ") + alias + QChar(13) +
+        showError(this, texts::cannotConnect() + alias + QChar(13) +
                             errorMessage(e));
     }
 }
 
 void TForm1::btn1Click() {
     if (!qryExecuta->Active() || qryExecuta->IsEmpty()) {
-        showWarning(this, QStringLiteral("Nenhum registro a ser Exportado!"));
+        showWarning(this, texts::nothingToExport());
         return;
     }
     salvar->SetFileName(QStringLiteral("Arquivo"));
     if (!salvar->Execute()) return;
 
-    TExportOutcome outcome;
+    ExportOutcome outcome;
     {
         exporting_ = true;
         progresso->Show();
@@ -349,7 +351,7 @@ void TForm1::btn1Click() {
     // A failed export must not look like success.
     const QStringList notices = takeSaveNotices();
     if (!outcome.saved)
-        showError(this, QStringLiteral("Não foi possível salvar os resultados: ") + outcome.error);
+        showError(this, texts::resultsNotSaved() + outcome.error);
     else {
         // What the saved file lacks, and what the save did beside it, told once.
         QStringList warnings = notices;

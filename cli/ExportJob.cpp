@@ -4,6 +4,7 @@
 #include "export/DBGridExport.h"
 #include "export/ExportChain.h"
 #include "platform/core/ErrorMessage.h"
+#include "platform/core/UserTexts.h"
 #include "platform/data/ReadOnlyStatement.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
@@ -26,7 +27,7 @@ bool readsPasswordLine(const AliasDefinition& alias, const QString& user) {
 }
 
 QString connectionError(const QString& alias, const QString& reason) {
-    return oneLine(QStringLiteral("Não foi Possivel Conectar ao Banco de Dados: ") + alias +
+    return oneLine(texts::cannotConnect() + alias +
                    QStringLiteral(": ") + reason);
 }
 
@@ -98,7 +99,7 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
         if (request.onProgress)
             request.onProgress(result.rows, max && count == 1 ? rowsBefore + max : UnknownTotal);
     });
-    const QString notSaved = QStringLiteral("Não foi possível salvar os resultados: ");
+    const QString notSaved = texts::resultsNotSaved();
     QList<QVariantList> ran{{QStringLiteral("Planilha"), QStringLiteral("Comando SQL"), QStringLiteral("Alias"),
                              QStringLiteral("Executado em"), QStringLiteral("Linhas")}};
     try {
@@ -125,7 +126,7 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
             ran.append({QStringLiteral("Programa"), QStringLiteral("quelvar-export " QUELVAR_VERSION)});
             excel.addTableSheet(querySheetName(), ran);
         }
-        const TExportOutcome outcome = excel.saveWorkbook(request.output);
+        const ExportOutcome outcome = excel.saveWorkbook(request.output);
         // Rows that could not be read are the statement's failure, not the file's.
         if (!outcome.saved) {
             result.code = outcome.readFailed ? ExitFailed : ExitNotSaved;

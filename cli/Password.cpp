@@ -1,7 +1,7 @@
 #include "cli/Password.h"
 
-#include "cli/WriteAll.h"
 #include "platform/core/BoundedRead.h"
+#include "platform/core/WriteAll.h"
 
 #include <cerrno>
 #include <csignal>
@@ -104,7 +104,7 @@ std::optional<QByteArray> promptPassword(const QString& prompt) {
     quiet.c_lflag &= ~tcflag_t(ECHO);
     quiet.c_lflag |= ECHONL;
     tcsetattr(fd, TCSAFLUSH, &quiet);
-    writeAll(fd, prompt.toLocal8Bit());
+    core::writeAll(fd, prompt.toLocal8Bit());
     bool tooLong = false;
     QByteArray password = readLine(fd, &tooLong);
     tcsetattr(fd, TCSAFLUSH, &savedTerminal);

@@ -1,7 +1,7 @@
 #include "cli/ProgressBar.h"
 
 #include "cli/ExportJob.h"
-#include "cli/WriteAll.h"
+#include "platform/core/WriteAll.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -78,7 +78,7 @@ void ProgressBar::draw(bool last) {
     QByteArray bytes = line.toLocal8Bit();
     if (onTerminal_) bytes = "\r" + bytes + "\033[K";
     if (last || !onTerminal_) bytes += '\n';
-    writeAll(fd_, bytes);
+    core::writeAll(fd_, bytes);
 }
 
 } // namespace quelvar::cli

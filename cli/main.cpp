@@ -7,15 +7,16 @@
 #include "platform/core/Exception.h"
 #include "platform/core/FileName.h"
 #include "platform/core/FilesInUse.h"
+#include "platform/core/OutputFile.h"
 #include "platform/core/SaveNotices.h"
 #include "platform/core/TemporaryFiles.h"
+#include "platform/core/UserTexts.h"
 #include "platform/data/LocalTime.h"
 #include "platform/engine/Connector.h"
 #include "platform/engine/DatabaseFiles.h"
 #include "platform/engine/DriverTypes.h"
 #include "platform/engine/EngineSettings.h"
-#include "platform/spreadsheet/OutputFile.h"
-#include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/objects/Registration.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -151,10 +152,7 @@ int main(int argc, char* argv[]) {
     // A long statement should not run only to find that the file has nowhere to go.
     const QString problem = OutputFile::problemWith(options.output);
     if (!problem.isEmpty())
-        return fail(
-            ExitNotSaved,
-            QStringLiteral("Não foi possível salvar os resultados: Não foi possível salvar \"%1\": %2")
-                .arg(options.output, problem));
+        return fail(ExitNotSaved, texts::resultsNotSaved() + texts::cannotSave(options.output, problem));
 
     if (passwordLine) {
         keepSecretsOutOfDumps();
@@ -219,7 +217,7 @@ int main(int argc, char* argv[]) {
             printTo(stderr, QStringLiteral("quelvar-export: ") + oneLine(notice) + QLatin1Char('\n'));
     if (result.rows == 0 && !options.quiet)
         printTo(stderr,
-                QStringLiteral("quelvar-export: Nenhum registro a ser Exportado! %1 tem só o cabeçalho.\n")
-                    .arg(options.output));
+                QStringLiteral("quelvar-export: ") + texts::nothingToExport() +
+                    QStringLiteral(" %1 tem só o cabeçalho.\n").arg(options.output));
     return ExitSaved;
 }

@@ -32,8 +32,8 @@ bool TCustomDBGridExport::RunExport() {
     return written;
 }
 
-TExportOutcome TCustomDBGridExport::outcomeSince(int errorsBefore, bool written) const {
-    TExportOutcome outcome;
+ExportOutcome TCustomDBGridExport::outcomeSince(int errorsBefore, bool written) const {
+    ExportOutcome outcome;
     outcome.saved = written && exportErrorCount_ == errorsBefore;
     if (!outcome.saved) {
         outcome.error = lastExceptionMessage_;
@@ -44,14 +44,14 @@ TExportOutcome TCustomDBGridExport::outcomeSince(int errorsBefore, bool written)
     return outcome;
 }
 
-TExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
+ExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
     SetFileName(fileName);
     const int errorsBefore = exportErrorCount_;
     const bool written = RunExport();
     return outcomeSince(errorsBefore, written);
 }
 
-QString cutTextsWarning(const TExportOutcome& outcome) {
+QString cutTextsWarning(const ExportOutcome& outcome) {
     if (!outcome.saved || outcome.cutTexts == 0) return QString();
     if (outcome.cutTexts == 1)
         return QStringLiteral("Um texto maior que os 32.767 caracteres que cabem numa célula foi cortado, na "

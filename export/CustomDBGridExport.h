@@ -25,7 +25,7 @@ using TNotifyEvent = std::function<void(QObject* Sender)>;
 
 // Whether an export's file was saved and, when not, why; and how many texts were cut to what a cell holds,
 // the first in which cell ("B2").
-struct TExportOutcome {
+struct ExportOutcome {
     bool saved = false;
     QString error;
     bool readFailed = false; // the error came from reading the data set, not from the file
@@ -34,7 +34,7 @@ struct TExportOutcome {
 };
 
 // What the user is told once after a save that cut texts: empty when none was cut.
-QString cutTextsWarning(const TExportOutcome& outcome);
+QString cutTextsWarning(const ExportOutcome& outcome);
 
 // One grid column as the export sees it.
 struct TRecordColumn {
@@ -50,6 +50,7 @@ struct TRecordColumn {
 class TCustomDBGridExport : public QObject {
     Q_OBJECT
 public:
+    // The platform's names, kept as the component's public surface; our own additions below are camelCase.
     explicit TCustomDBGridExport(QObject* owner = nullptr) : QObject(owner) {}
 
     QString Caption() const { return caption_; }
@@ -75,21 +76,23 @@ public:
 
     // Runs an export from start to end; true when the document was written and saving was attempted.
     bool RunExport();
-    // Runs an export to fileName and tells whether the file was saved: a failed save leaves RunExport true.
-    // Raises what RunExport raises.
-    TExportOutcome exportToFile(const QString& fileName);
 
     int ColumnCount() const { return columnCount_; }
     const QList<TRecordColumn>& RecordColumns() const { return recordColumns_; }
 
     static bool IsExportableField(const quelvar::data::TField* field);
 
+    // Our own additions.
+    // Runs an export to fileName and tells whether the file was saved: a failed save leaves RunExport true.
+    // Raises what RunExport raises.
+    ExportOutcome exportToFile(const QString& fileName);
+
 protected:
     // Raises EExportDBGridException when there is no grid or no data set behind it.
     void requireDataSet() const;
     // How an export that began when ExportErrorCount() was errorsBefore ended; written says whether its
     // document was written and saved without an error raised.
-    TExportOutcome outcomeSince(int errorsBefore, bool written) const;
+    ExportOutcome outcomeSince(int errorsBefore, bool written) const;
     void CollectColumns();
     QVariant ReadFieldValue(quelvar::data::TField* field) const;
     virtual bool ReportProgress(quint32 Min, quint32 Max, quint32 Position, const QString& AText);
@@ -98,6 +101,7 @@ protected:
     virtual void CloseDocument() = 0;
     // Call from inside a catch block: records the error, then re-raises it or tells OnException.
     void HandleExportError();
+    // Our own additions.
     // The document cut count texts to what a cell holds, the first in the cell named first.
     void noteCutTexts(quint64 count, const QString& first) {
         cutTexts_ = count;

@@ -202,7 +202,7 @@ void TDBGridExcelExport::discardWorkbook() {
     CloseDocument();
 }
 
-TExportOutcome TDBGridExcelExport::saveWorkbook(const QString& fileName) {
+ExportOutcome TDBGridExcelExport::saveWorkbook(const QString& fileName) {
     SetFileName(fileName);
     const bool written = sheetsWritten_ > 0 && ExportErrorCount() == errorsAtStart_;
     if (written) SaveDocument();

@@ -13,6 +13,7 @@ enum TWordOrientation { woPortrait, woLandscape };
 class TDBGridExcelExport : public TCustomDBGridExport {
     Q_OBJECT
 public:
+    // The platform's names, kept as the component's public surface; our own additions below are camelCase.
     explicit TDBGridExcelExport(QObject* owner = nullptr);
     ~TDBGridExcelExport() override;
 
@@ -37,7 +38,7 @@ public:
     bool exportSheet(const QString& name);
     // A sheet of plain rows after the others, the first row titles: for notes about the export.
     bool addTableSheet(const QString& name, const QList<QVariantList>& rows);
-    TExportOutcome saveWorkbook(const QString& fileName);
+    ExportOutcome saveWorkbook(const QString& fileName);
     // Lets the workbook exportSheet opened go by Close, unsaved; nothing when none is open.
     void discardWorkbook();
 

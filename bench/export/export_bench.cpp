@@ -69,7 +69,7 @@ int runExport(const EngineSettings& settings, const QString& out) {
         QFile::remove(out);
         QElapsedTimer timer;
         timer.start();
-        const TExportOutcome outcome = excel.exportToFile(out);
+        const ExportOutcome outcome = excel.exportToFile(out);
         const double s = timer.nsecsElapsed() / 1e9;
         saved = saved && outcome.saved;
         fastest = i == 0 ? s : std::min(fastest, s);

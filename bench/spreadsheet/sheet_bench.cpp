@@ -1,7 +1,7 @@
 // Fills a workbook from the benchmark database through the late-bound path, one Range look-up and one
 // Value put per cell as the exporter does, then saves it. Prints one line of figures.
 #include "platform/automation/Automation.h"
-#include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/objects/Registration.h"
 
 #include <QDateTime>
 

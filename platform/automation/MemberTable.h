@@ -1,51 +1,56 @@
 #pragma once
 
-#include "platform/automation/OleVariant.h"
+#include "platform/automation/MemberCalls.h"
 
-#include <QLatin1StringView>
+#include <span>
 
 namespace quelvar::automation {
 
-// Helpers for servers: member names matched without allocating, arguments checked with messages that name
-// the member.
+// One member an object answers to by name. An object keeps its members in one table, so what it offers and
+// what each member takes can be read in one place.
+template <class Object>
+struct Member {
+    QLatin1StringView name;
+    // The count of arguments the member takes; -1 when its reader checks them itself.
+    int args = 0;
+    // Reads the property or calls the method.
+    OleVariant (*get)(Object& object, QStringView member, DispatchArgs args) = nullptr;
+    // Writes the property; null for a member that cannot be written.
+    void (*put)(Object& object, QStringView member, DispatchArgs args, const QVariant& value) = nullptr;
+};
+
 namespace ole {
 
-// ASCII case-insensitive comparison; member names are plain letters and digits. The length is compared
-// first, so a dispatch chain over names of other lengths costs one comparison each.
-inline bool sameName(QStringView name, QLatin1StringView member) noexcept {
-    const qsizetype n = name.size();
-    if (n != member.size()) return false;
-    const char16_t* a = name.utf16();
-    const char* b = member.data();
-    // Unrolled, the member's letters and their folds become constants.
-#pragma GCC unroll 16
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t d = char16_t(uchar(b[i]));
-        // Only letters fold: bit 5 is case for them, while for other characters it tells them apart.
-        const char16_t fold = unsigned((d | 0x20) - u'a') < 26u ? 0x20 : 0;
-        if ((a[i] | fold) != (d | fold)) return false;
+template <class Object>
+const Member<Object>* findMember(std::span<const Member<Object>> table, QStringView name) noexcept {
+    for (const Member<Object>& member : table)
+        if (sameName(name, member.name)) return &member;
+    return nullptr;
+}
+
+// Calls a member found in a table (null when the name was not there). Refused in this order: an unknown
+// name, a write to a member that cannot be written, what the object's own check refuses (an object that
+// has been closed), and a wrong count of arguments.
+template <class Object, class Check>
+OleVariant callMember(Object& object, const Member<Object>* found, DispatchKind kind, QStringView member,
+                      DispatchArgs args, const QVariant& value, Check&& check) {
+    if (!found) throwUnknownMember(object, member);
+    if (kind == DispatchKind::Put && !found->put) throwNotWritable(object, member);
+    check();
+    if (found->args >= 0) requireArgs(object, member, args, found->args);
+    if (kind == DispatchKind::Put) {
+        found->put(object, member, args, value);
+        return {};
     }
-    return true;
+    if (!found->get) throwWriteOnly(object, member);
+    return found->get(object, member, args);
 }
 
-[[noreturn]] void throwUnknownMember(const IDispatchObject& object, QStringView member);
-[[noreturn]] void throwNotWritable(const IDispatchObject& object, QStringView member);
-[[noreturn]] void throwWriteOnly(const IDispatchObject& object, QStringView member);
-[[noreturn]] void throwArgCount(const IDispatchObject& object, QStringView member, DispatchArgs args,
-                                int count);
-[[noreturn]] void throwBadValue(const IDispatchObject& object, QStringView member, const QVariant& value,
-                                const char* expected);
-
-inline void requireArgs(const IDispatchObject& object, QStringView member, DispatchArgs args, int count) {
-    if (args.size() != count) [[unlikely]]
-        throwArgCount(object, member, args, count);
+template <class Object>
+OleVariant callMember(Object& object, const Member<Object>* found, DispatchKind kind, QStringView member,
+                      DispatchArgs args, const QVariant& value) {
+    return callMember(object, found, kind, member, args, value, [] {});
 }
-QString stringArg(const IDispatchObject& object, QStringView member, const QVariant& arg);
-bool boolValue(const IDispatchObject& object, QStringView member, const QVariant& value);
-int intValue(const IDispatchObject& object, QStringView member, const QVariant& value);
-
-// A short description of a value for messages: its type and, when short, its text.
-QString describe(const QVariant& value);
 
 } // namespace ole
 

@@ -1,6 +1,6 @@
 #include "platform/controls/TDBGrid.h"
 
-#include "platform/controls/TDBGridModel.h"
+#include "platform/controls/DBGridModel.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
@@ -20,14 +20,14 @@ namespace quelvar::controls {
 using namespace quelvar::data;
 
 TDBGrid::TDBGrid(QWidget* parent)
-    : QTableView(parent), columns_(new TDBGridColumns(this)), model_(new TDBGridModel(*columns_, this)) {
+    : QTableView(parent), columns_(new TDBGridColumns(this)), model_(new DBGridModel(*columns_, this)) {
     setModel(model_);
-    connect(columns_, &TDBGridColumns::aboutToRebuild, model_, &TDBGridModel::beginRebuild);
+    connect(columns_, &TDBGridColumns::aboutToRebuild, model_, &DBGridModel::beginRebuild);
     connect(columns_, &TDBGridColumns::rebuilt, this, &TDBGrid::rebuild);
     connect(columns_, &TDBGridColumns::columnChanged, this, &TDBGrid::columnChanged);
     connect(columns_, &TDBGridColumns::dataSetBound, this, &TDBGrid::bindDataSet);
     // Queued: the view is still asking for rows when the failure happens.
-    connect(model_, &TDBGridModel::fetchFailed, this, &TDBGrid::fetchFailed, Qt::QueuedConnection);
+    connect(model_, &DBGridModel::fetchFailed, this, &TDBGrid::fetchFailed, Qt::QueuedConnection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A block of cells can be selected, to be copied as a spreadsheet pastes it.
     setSelectionMode(QAbstractItemView::ContiguousSelection);

@@ -13,13 +13,14 @@
 
 namespace quelvar::controls {
 
-class TDBGridModel;
+class DBGridModel;
 
 // A read-only table of the data set of its data source: one column per field, titled with the field's name,
 // following the data set's current row.
 class TDBGrid : public QTableView {
     Q_OBJECT
 public:
+    // The platform's names, kept as the component's public surface; our own additions below are camelCase.
     explicit TDBGrid(QWidget* parent = nullptr);
     ~TDBGrid() override;
 
@@ -60,7 +61,7 @@ private:
 
     QPointer<data::TDataSet> dataSet_;
     data::TDBGridColumns* columns_;
-    TDBGridModel* model_;
+    DBGridModel* model_;
     bool following_ = false;
     // Set while the grid itself sizes columns; per column, whether the user has sized it by hand.
     bool sizing_ = false;

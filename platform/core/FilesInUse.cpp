@@ -1,6 +1,7 @@
 #include "platform/core/FilesInUse.h"
 
 #include "platform/core/FileName.h"
+#include "platform/core/SymbolicLinks.h"
 
 #include <QList>
 #include <QMutex>
@@ -36,17 +37,8 @@ std::optional<Identity> identityOf(const QString& path) {
 // A name that is itself a link is followed first, so a link to a journal's place is caught too.
 QByteArray placeOf(const QString& path) {
     if (path.isEmpty()) return {};
-    QByteArray name = encodeFileName(path);
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        QByteArray to(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(name.constData(), to.data(), size_t(to.size()));
-        if (length <= 0) break;
-        to.truncate(length);
-        const qsizetype slash = name.lastIndexOf('/');
-        name = to.startsWith('/') || slash < 0 ? to : name.left(slash + 1) + to;
-    }
+    // Where the links lead, as far as they can be followed.
+    const QByteArray name = followLinks(encodeFileName(path)).path;
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash < 0    ? QByteArrayLiteral(".")
                               : slash == 0 ? QByteArrayLiteral("/")

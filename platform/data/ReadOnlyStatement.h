@@ -1,9 +1,8 @@
 #pragma once
 
-#include "platform/data/FirebirdRowSource.h"
-
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 namespace quelvar::data {
 
@@ -14,6 +13,11 @@ namespace quelvar::data {
 // returns no rows; an empty string when it may. Throws EDatabaseError with the engine's message when the
 // statement does not compile.
 QString readOnlyRefusal(const QSqlDatabase& db, const QString& sql);
+
+// The refusals that every engine's check gives.
+QString severalStatements();
+QString changesData();
+QString returnsNoRows();
 
 // A transaction that is always rolled back, so whatever the check cannot see (a function that writes) leaves
 // nothing behind: READ ONLY where the server has it (PostgreSQL, MySQL, Firebird), so the write fails at
@@ -30,11 +34,7 @@ public:
     void end();
 
 private:
-    enum class Kind { None, Postgres, MySql, Firebird, Driver };
-    Kind kind_ = Kind::None;
-    void* connection_ = nullptr;
-    FirebirdHandle firebird_ = 0;
-    QSqlDatabase database_;
+    std::function<void()> rollback_;
 };
 
 } // namespace quelvar::data

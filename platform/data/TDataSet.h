@@ -23,6 +23,7 @@ struct TBookmark {
 class TDataSet : public QObject {
     Q_OBJECT
 public:
+    // The platform's names, kept as the component's public surface; our own additions below are camelCase.
     explicit TDataSet(QObject* owner = nullptr);
     ~TDataSet() override;
 
@@ -75,6 +76,7 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
 
+    // Our own additions.
     // For the grid: the rows read so far, and reading on without moving the current row.
     qint64 fetchedCount() const { return store_.rowCount(); }
     bool fetchedAll() const { return !source_; }

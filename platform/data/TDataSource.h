@@ -11,6 +11,7 @@ class TDataSet;
 class TDataSource : public QObject {
     Q_OBJECT
 public:
+    // The platform's names, kept as the component's public surface; our own additions below are camelCase.
     explicit TDataSource(QObject* owner = nullptr) : QObject(owner) {}
 
     TDataSet* DataSet() const { return dataSet_; }

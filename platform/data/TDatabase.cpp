@@ -58,8 +58,8 @@ void TDatabase::Open() {
 
 void TDatabase::Close() {
     // Clients remove themselves while closing: walk a copy.
-    const QList<TDatabaseClient*> clients = clients_;
-    for (TDatabaseClient* client : clients)
+    const QList<DatabaseClient*> clients = clients_;
+    for (DatabaseClient* client : clients)
         client->databaseClosing();
     if (!connected_) return;
     {
@@ -73,11 +73,11 @@ void TDatabase::Close() {
     connected_ = false;
 }
 
-void TDatabase::addClient(TDatabaseClient* client) {
+void TDatabase::addClient(DatabaseClient* client) {
     if (!clients_.contains(client)) clients_.append(client);
 }
 
-void TDatabase::removeClient(TDatabaseClient* client) {
+void TDatabase::removeClient(DatabaseClient* client) {
     clients_.removeAll(client);
 }
 

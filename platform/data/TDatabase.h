@@ -18,9 +18,9 @@ class TSession;
 using TLoginEvent = std::function<bool(const QString& databaseName, QString& userName, QString& password)>;
 
 // A data set open over a database; closing the database closes it first.
-class TDatabaseClient {
+class DatabaseClient {
 public:
-    virtual ~TDatabaseClient() = default;
+    virtual ~DatabaseClient() = default;
     virtual void databaseClosing() = 0;
 };
 
@@ -28,6 +28,7 @@ public:
 class TDatabase : public QObject {
     Q_OBJECT
 public:
+    // The platform's names, kept as the component's public surface; our own additions below are camelCase.
     explicit TDatabase(QObject* owner = nullptr, TSession* session = nullptr);
     ~TDatabase() override;
 
@@ -51,12 +52,13 @@ public:
     void Close();
 
     // The open connection; valid only while Connected().
+    // Our own additions.
     QSqlDatabase connection() const { return QSqlDatabase::database(connectionName_, false); }
     // The alias the open connection was made with.
     const engine::AliasDefinition& alias() const { return alias_; }
 
-    void addClient(TDatabaseClient* client);
-    void removeClient(TDatabaseClient* client);
+    void addClient(DatabaseClient* client);
+    void removeClient(DatabaseClient* client);
 
     void detachSession() { session_ = nullptr; }
 
@@ -71,7 +73,7 @@ private:
     QString aliasFile_;
     QStringList filesInUse_; // marked while connected
     TSession* session_;
-    QList<TDatabaseClient*> clients_;
+    QList<DatabaseClient*> clients_;
 };
 
 } // namespace quelvar::data

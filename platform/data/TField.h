@@ -21,6 +21,7 @@ using TFieldGetTextEvent = std::function<void(TField* Sender, QString& Text, boo
 class TField : public QObject {
     Q_OBJECT
 public:
+    // The platform's names, kept as the component's public surface; our own additions below are camelCase.
     TField(TDataSet* dataSet, int index, const QString& fieldName, TFieldType dataType, int size = 0,
            int scale = 0);
 
@@ -30,13 +31,10 @@ public:
     int Index() const { return index_; }
     // The declared length of a text field, or the precision of a decimal one; 0 when not declared.
     int Size() const { return size_; }
-    // The digits after the decimal point of a scaled decimal, which the grid always shows; 0 when none.
-    int scale() const { return scale_; }
     // How many characters the field's values take when shown, from its type and size: numbers of no
     // declared size get room for their type's usual values (UsualDigits digits); 0 when only the values
     // themselves can tell (undeclared text).
     int DisplayWidth() const;
-    static constexpr int UsualDigits = 15;
 
     // The value at the current row. A null is a null QVariant of the field's type (isNull() true,
     // isValid() true), an invalid QVariant only for ftUnknown; no row at all reads as null too.
@@ -50,10 +48,15 @@ public:
 
     const TFieldGetTextEvent& OnGetText() const { return onGetText_; }
     void SetOnGetText(TFieldGetTextEvent handler) { onGetText_ = std::move(handler); }
-    bool hasOnGetText() const { return static_cast<bool>(onGetText_); }
 
     // Numbers are aligned right in the grid, everything else left.
     Qt::Alignment Alignment() const;
+
+    // Our own additions.
+    // The digits after the decimal point of a scaled decimal, which the grid always shows; 0 when none.
+    int scale() const { return scale_; }
+    static constexpr int UsualDigits = 15;
+    bool hasOnGetText() const { return static_cast<bool>(onGetText_); }
 
 private:
     TDataSet* dataSet_;

@@ -1,12 +1,8 @@
 #include "platform/data/TQuery.h"
 
 #include "platform/core/Exception.h"
-#include "platform/data/FirebirdRowSource.h"
-#include "platform/data/MySqlRowSource.h"
-#include "platform/data/PgRowSource.h"
+#include "platform/data/Engines.h"
 #include "platform/data/SqlParameters.h"
-#include "platform/data/SqlQueryRowSource.h"
-#include "platform/data/SqliteRowSource.h"
 #include "platform/data/TSession.h"
 
 using namespace quelvar::core;
@@ -65,17 +61,7 @@ std::unique_ptr<RowSource> TQuery::OpenCursor() {
     checkParameters();
     const QString text = sql_.Text();
     const QSqlDatabase connection = database->connection();
-    std::unique_ptr<RowSource> source;
-    if (sqlite3* handle = sqliteHandle(connection))
-        source = sqliteOpen(handle, text.toUtf8());
-    else if (pg_conn* server = postgresHandle(connection))
-        source = postgresOpen(server, text.toUtf8(), readsEveryRow_);
-    else if (st_mysql* mysql = mysqlHandle(connection))
-        source = mysqlOpen(mysql, text.toUtf8());
-    else if (firebirdHandle(connection))
-        source = firebirdOpen(connection, text);
-    else
-        source = sqlQueryOpen(connection, text);
+    std::unique_ptr<RowSource> source = engineFor(connection).open(connection, text, readsEveryRow_);
     if (source) {
         database->addClient(this);
         openedOn_ = database;
@@ -94,14 +80,7 @@ void TQuery::ExecSQL() {
     checkParameters();
     const QString text = sql_.Text();
     const QSqlDatabase connection = database->connection();
-    if (sqlite3* handle = sqliteHandle(connection))
-        sqliteExec(handle, text.toUtf8());
-    else if (pg_conn* server = postgresHandle(connection))
-        postgresExec(server, text.toUtf8());
-    else if (st_mysql* mysql = mysqlHandle(connection))
-        mysqlExec(mysql, text.toUtf8());
-    else
-        sqlQueryExec(connection, text);
+    engineFor(connection).exec(connection, text);
 }
 
 } // namespace quelvar::data

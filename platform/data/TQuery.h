@@ -20,9 +20,10 @@ public:
 };
 
 // A statement run over a database of a session. Open keeps the rows it yields; ExecSQL keeps nothing.
-class TQuery : public TDataSet, public TDatabaseClient {
+class TQuery : public TDataSet, public DatabaseClient {
     Q_OBJECT
 public:
+    // The platform's names, kept as the component's public surface; our own additions below are camelCase.
     explicit TQuery(QObject* owner = nullptr);
     ~TQuery() override;
 
@@ -44,6 +45,7 @@ public:
 
     // Set by a caller that reads every row as soon as the query opens (the command-line export): a server
     // may then send them all in one stream instead of batch by batch as they are asked for.
+    // Our own additions.
     void SetReadsEveryRow(bool readsEveryRow) { readsEveryRow_ = readsEveryRow; }
 
     void databaseClosing() override { Close(); }

@@ -15,6 +15,7 @@ class TDatabase;
 class TSession : public QObject {
     Q_OBJECT
 public:
+    // The platform's names, kept as the component's public surface; our own additions below are camelCase.
     explicit TSession(QObject* owner = nullptr, const QString& sessionName = QStringLiteral("Session1"),
                       engine::EngineSettings settings = {});
     ~TSession() override;
@@ -22,14 +23,15 @@ public:
     QString SessionName() const { return sessionName_; }
     bool Active() const { return active_; }
     void SetActive(bool active);
+    TDatabase* FindDatabase(const QString& databaseName) const;
 
+    // Our own additions.
     const engine::EngineSettings& engineSettings() const { return settings_; }
     // Takes effect at the next connection.
     void setEngineSettings(engine::EngineSettings settings) { settings_ = std::move(settings); }
 
     void addDatabase(TDatabase* database);
     void removeDatabase(TDatabase* database);
-    TDatabase* FindDatabase(const QString& databaseName) const;
 
 private:
     QString sessionName_;

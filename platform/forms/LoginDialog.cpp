@@ -10,7 +10,7 @@
 
 namespace quelvar::forms {
 
-TLoginDialog::TLoginDialog(const QString& databaseName, const QString& userName, QWidget* parent)
+LoginDialog::LoginDialog(const QString& databaseName, const QString& userName, QWidget* parent)
     : QDialog(parent), databaseName_(new QLabel(databaseName, this)),
       userName_(new QLineEdit(userName, this)), password_(new QLineEdit(this)) {
     setObjectName(QStringLiteral("LoginDialog"));
@@ -32,15 +32,15 @@ TLoginDialog::TLoginDialog(const QString& databaseName, const QString& userName,
     (userName.isEmpty() ? userName_ : password_)->setFocus();
 }
 
-QString TLoginDialog::userName() const {
+QString LoginDialog::userName() const {
     return userName_->text();
 }
-QString TLoginDialog::password() const {
+QString LoginDialog::password() const {
     return password_->text();
 }
 
 bool loginDialog(const QString& databaseName, QString& userName, QString& password) {
-    TLoginDialog dialog(databaseName, userName, QApplication::activeWindow());
+    LoginDialog dialog(databaseName, userName, QApplication::activeWindow());
     if (execModal(dialog) != QDialog::Accepted) return false;
     userName = dialog.userName();
     password = dialog.password();

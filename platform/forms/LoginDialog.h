@@ -8,10 +8,10 @@ class QLabel;
 namespace quelvar::forms {
 
 // "Database Login": the database name, the user name and a masked password.
-class TLoginDialog : public QDialog {
+class LoginDialog : public QDialog {
     Q_OBJECT
 public:
-    TLoginDialog(const QString& databaseName, const QString& userName, QWidget* parent = nullptr);
+    LoginDialog(const QString& databaseName, const QString& userName, QWidget* parent = nullptr);
     QString userName() const;
     QString password() const;
 

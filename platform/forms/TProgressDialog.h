@@ -13,6 +13,7 @@ namespace quelvar::forms {
 class TProgressDialog : public QObject {
     Q_OBJECT
 public:
+    // The platform's names, kept as the component's public surface; our own additions below are camelCase.
     explicit TProgressDialog(QObject* owner = nullptr);
     ~TProgressDialog() override;
 
@@ -36,6 +37,7 @@ public:
     void Close();
 
     // The window while shown, else nullptr.
+    // Our own additions.
     QProgressDialog* window() const { return window_; }
 
 private:

@@ -9,6 +9,7 @@ namespace quelvar::forms {
 class TSaveDialog : public QObject {
     Q_OBJECT
 public:
+    // The platform's names, kept as the component's public surface; our own additions below are camelCase.
     explicit TSaveDialog(QObject* owner = nullptr) : QObject(owner) {}
 
     QString Title() const { return title_; }
@@ -29,6 +30,7 @@ public:
     bool Execute();
 
     // The Qt name filters of a filter text.
+    // Our own additions.
     static QStringList nameFilters(const QString& filter);
     // The extension a name filter's first pattern gives ("Planilhas (*.xlsx)": "xlsx"); empty for "*" or
     // "*.*".

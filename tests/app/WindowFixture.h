@@ -5,7 +5,7 @@
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
 #include "tests/support/ModalRecorder.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/TestAliases.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 
 #include "export/DBGridExport.h"
 #include "platform/forms/TProgressDialog.h"
-#include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/objects/Registration.h"
 
 #include <QDir>
 #include <QFileDialog>

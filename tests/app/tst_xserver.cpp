@@ -1,7 +1,7 @@
 // The built program on a real X server, driven by XTEST key presses and clicks from outside, its state read
 // from the files it writes. Offscreen key clicks do not travel the way a keyboard's events do; these do.
 #include "tests/app/XSession.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/TestAliases.h"
 #include "tests/support/XlsFile.h"
 
 #include <QFile>

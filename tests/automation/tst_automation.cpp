@@ -1,5 +1,5 @@
 #include "platform/automation/Automation.h"
-#include "platform/automation/MemberTable.h"
+#include "platform/automation/MemberCalls.h"
 
 #include <QTest>
 

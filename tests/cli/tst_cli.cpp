@@ -4,7 +4,7 @@
 
 #include "cli/ExportJob.h"
 #include "cli/ProgressBar.h"
-#include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/objects/Registration.h"
 
 #include <QFileDialog>
 #include <QLineEdit>

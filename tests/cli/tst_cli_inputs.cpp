@@ -1,5 +1,5 @@
 #include "tests/cli/CliProcess.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/TestAliases.h"
 #include "tests/support/XlsFile.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "tests/cli/CliProcess.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/TestAliases.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

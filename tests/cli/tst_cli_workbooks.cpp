@@ -2,7 +2,7 @@
 // readers; and one workbook of several sheets from a script of statements.
 #include "tests/cli/CliProcess.h"
 #include "tests/support/SheetReader.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/TestAliases.h"
 #include "tests/support/XlsFile.h"
 
 #include "cli/SqlScript.h"

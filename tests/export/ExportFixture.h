@@ -6,7 +6,7 @@
 #include "platform/data/TDataSource.h"
 #include "platform/data/TDatabase.h"
 #include "platform/data/TQuery.h"
-#include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/objects/Registration.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -236,7 +236,7 @@ private slots:
         f.open(QStringLiteral("SELECT * FROM t"));
         // An earlier failure must not count against a later export, nor its message stand for it.
         f.exporter->exportToFile(f.path(QStringLiteral("antes/nao/existe.xls")));
-        const TExportOutcome outcome = f.exporter->exportToFile(f.path(name));
+        const ExportOutcome outcome = f.exporter->exportToFile(f.path(name));
         QCOMPARE(outcome.saved, saved);
         QCOMPARE(QFile::exists(f.path(name)), saved);
         if (saved)

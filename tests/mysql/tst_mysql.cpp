@@ -2,7 +2,7 @@
 #include "tests/cli/CliProcess.h"
 
 #include "platform/data/TField.h"
-#include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/objects/Registration.h"
 
 using namespace quelvar::spreadsheet;
 

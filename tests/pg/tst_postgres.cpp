@@ -1,7 +1,7 @@
 #include "tests/app/ServerWindow.h"
 
 #include "platform/data/TField.h"
-#include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/objects/Registration.h"
 #include "tests/support/ChildProcess.h"
 
 #include <QFileDialog>

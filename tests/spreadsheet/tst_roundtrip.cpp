@@ -2,7 +2,7 @@
 #include "tests/support/SheetReader.h"
 
 #include "platform/automation/Automation.h"
-#include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/objects/Registration.h"
 #include "platform/spreadsheet/xls/XlsWriter.h"
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
 

@@ -1,6 +1,6 @@
 // Files written through the automation path, checked by the independent multi-reader checker.
 #include "platform/automation/Automation.h"
-#include "platform/spreadsheet/Registration.h"
+#include "platform/spreadsheet/objects/Registration.h"
 #include "tests/support/ChildProcess.h"
 
 #include <QDateTime>

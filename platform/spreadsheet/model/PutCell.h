@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/spreadsheet/model/CellName.h"
-#include "platform/spreadsheet/model/SheetData.h"
+#include "platform/spreadsheet/model/WorkbookData.h"
 
 #include <QVariant>
 

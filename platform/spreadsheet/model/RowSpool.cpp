@@ -14,8 +14,8 @@ struct RowHead {
     std::uint32_t row;
     std::uint32_t count;
 };
-// Holds the longest row, all 16,384 columns, with room to spare.
-constexpr std::size_t Piece = 1 << 20;
+// A read piece holds the longest row, all 16,384 columns, with room to spare.
+static_assert(sizeof(RowHead) + 16384 * sizeof(Cell) <= ScratchReader::Piece);
 } // namespace
 
 void RowSpool::append(std::uint32_t row, const Cell* cells, std::size_t count) {
@@ -42,36 +42,22 @@ void RowSpool::forEachRow(std::uint32_t first, std::uint32_t last, const RowVisi
     auto mark = std::upper_bound(marks_.begin(), marks_.end(), first,
                                  [](std::uint32_t r, const Mark& m) { return r < m.row; });
     if (mark != marks_.begin()) --mark;
-    std::uint64_t offset = mark->offset;
-    const std::uint64_t end = file_.size();
-    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(Piece);
-    std::size_t have = 0, at = 0;
-    auto need = [&](std::size_t bytes) {
-        if (have - at >= bytes) return;
-        std::memmove(buffer.get(), buffer.get() + at, have - at);
-        have -= at;
-        at = 0;
-        const std::size_t more = std::size_t(std::min<std::uint64_t>(Piece - have, end - offset));
-        file_.read(offset, buffer.get() + have, more);
-        offset += more;
-        have += more;
-        if (have < bytes) throw WriteError(QStringLiteral("O arquivo temporário das linhas está danificado"));
-    };
+    ScratchReader reader(file_, mark->offset, "O arquivo temporário das linhas está danificado");
     std::vector<Cell> cells;
-    while (offset < end || at < have) {
-        need(sizeof(RowHead));
+    while (!reader.atEnd()) {
+        reader.need(sizeof(RowHead));
         RowHead head;
-        std::memcpy(&head, buffer.get() + at, sizeof head);
-        at += sizeof head;
+        std::memcpy(&head, reader.data(), sizeof head);
+        reader.skip(sizeof head);
         if (head.row > last) return;
         const std::size_t bytes = std::size_t(head.count) * sizeof(Cell);
-        need(bytes);
+        reader.need(bytes);
         if (head.row >= first) {
             cells.resize(head.count);
-            std::memcpy(cells.data(), buffer.get() + at, bytes);
+            std::memcpy(cells.data(), reader.data(), bytes);
             visit(head.row, cells.data(), cells.size());
         }
-        at += bytes;
+        reader.skip(bytes);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,22 @@ void ScratchFile::clear() {
     buffer_.reset();
     used_ = 0;
     written_ = 0;
+}
+
+ScratchReader::ScratchReader(ScratchFile& file, std::uint64_t offset, const char* damaged)
+    : file_(file), offset_(offset), end_(file.size()), damaged_(damaged),
+      buffer_(std::make_unique_for_overwrite<unsigned char[]>(Piece)) {}
+
+void ScratchReader::need(std::size_t bytes) {
+    if (have_ - at_ >= bytes) return;
+    std::memmove(buffer_.get(), buffer_.get() + at_, have_ - at_);
+    have_ -= at_;
+    at_ = 0;
+    const std::size_t more = std::size_t(std::min<std::uint64_t>(Piece - have_, end_ - offset_));
+    file_.read(offset_, buffer_.get() + have_, more);
+    offset_ += more;
+    have_ += more;
+    if (have_ < bytes) throw WriteError(QString::fromUtf8(damaged_));
 }
 
 } // namespace quelvar::spreadsheet

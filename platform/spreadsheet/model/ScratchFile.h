@@ -35,4 +35,27 @@ private:
     std::uint64_t written_ = 0;
 };
 
+// Reads a scratch file forward from an offset, a large piece at a time, for records that are each copied
+// out of memory at once; a record never exceeds what one piece holds.
+class ScratchReader {
+public:
+    // damaged: what the WriteError says when the file ends inside a record.
+    ScratchReader(ScratchFile& file, std::uint64_t offset, const char* damaged);
+    // Makes at least the next bytes readable at data().
+    void need(std::size_t bytes);
+    const unsigned char* data() const { return buffer_.get() + at_; }
+    void skip(std::size_t bytes) { at_ += bytes; }
+    bool atEnd() const { return offset_ >= end_ && at_ >= have_; }
+
+    static constexpr std::size_t Piece = 1 << 20;
+
+private:
+    ScratchFile& file_;
+    std::uint64_t offset_;
+    const std::uint64_t end_;
+    const char* damaged_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t have_ = 0, at_ = 0;
+};
+
 } // namespace quelvar::spreadsheet

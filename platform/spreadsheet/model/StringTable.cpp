@@ -220,34 +220,18 @@ void StringTable::forEachText(const std::function<void(const TextRef&)>& visit) 
     for (std::size_t i = 0; i < entries.size(); ++i)
         visit({entries[i].data, entries[i].length, bool(entries[i].latin1)});
     if (writtenOut_) {
-        // Read back in large pieces; a text never exceeds what one piece holds.
-        constexpr std::size_t Piece = 1 << 20;
-        std::vector<unsigned char> buffer(Piece);
-        std::uint64_t offset = 0;
-        const std::uint64_t end = disk_.size();
-        std::size_t have = 0, at = 0;
+        ScratchReader reader(disk_, 0, "O arquivo temporário dos textos está danificado");
         for (std::uint32_t n = 0; n < writtenOut_; ++n) {
-            auto need = [&](std::size_t bytes) {
-                if (have - at >= bytes) return;
-                std::memmove(buffer.data(), buffer.data() + at, have - at);
-                have -= at;
-                at = 0;
-                const std::size_t more = std::size_t(std::min<std::uint64_t>(Piece - have, end - offset));
-                disk_.read(offset, buffer.data() + have, more);
-                offset += more;
-                have += more;
-                if (have < bytes) throw WriteError(QStringLiteral("O arquivo temporário dos textos está danificado"));
-            };
-            need(4);
+            reader.need(4);
             std::uint32_t head;
-            std::memcpy(&head, buffer.data() + at, 4);
-            at += 4;
+            std::memcpy(&head, reader.data(), 4);
+            reader.skip(4);
             const TextRef text{nullptr, head >> 1, bool(head & 1)};
             const std::size_t bytes = storedBytes(text.length, text.latin1);
             const std::size_t padded = (bytes + 1) & ~std::size_t(1);
-            need(padded);
-            visit({buffer.data() + at, text.length, text.latin1});
-            at += padded;
+            reader.need(padded);
+            visit({reader.data(), text.length, text.latin1});
+            reader.skip(padded);
         }
     }
     for (const Entry& e : unshared_)

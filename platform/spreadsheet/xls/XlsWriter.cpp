@@ -3,7 +3,7 @@
 #include "platform/spreadsheet/xls/Biff.h"
 #include "platform/spreadsheet/xls/CompoundFile.h"
 #include "platform/spreadsheet/xls/Globals.h"
-#include "platform/spreadsheet/xls/Worksheet.h"
+#include "platform/spreadsheet/xls/XlsWorksheet.h"
 
 namespace quelvar::spreadsheet {
 

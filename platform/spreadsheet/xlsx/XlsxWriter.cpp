@@ -3,7 +3,7 @@
 #include "platform/spreadsheet/model/WriteError.h"
 #include "platform/spreadsheet/xlsx/Package.h"
 #include "platform/spreadsheet/xlsx/SharedStrings.h"
-#include "platform/spreadsheet/xlsx/Worksheet.h"
+#include "platform/spreadsheet/xlsx/XlsxWorksheet.h"
 #include "platform/spreadsheet/model/CellStyles.h"
 
 #include <thread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/spreadsheet/model/SheetData.h"
+#include "platform/spreadsheet/model/WorkbookData.h"
 
 #include <QIODevice>
 
