@@ -37,10 +37,12 @@ QList<ScriptStatement> splitScript(const QString& script) {
     const QStringView text(script);
     const qsizetype n = text.size();
     qsizetype start = -1; // the current statement's first word, -1 before it
+    int depth = 0;        // BEGIN and CASE not yet closed by their END
     QString marker;
     auto finish = [&](qsizetype end) {
         if (start >= 0) statements.append({marker, text.mid(start, end - start).trimmed().toString()});
         start = -1;
+        depth = 0;
         marker.clear();
     };
     qsizetype i = 0;
@@ -73,7 +75,7 @@ QList<ScriptStatement> splitScript(const QString& script) {
             }
             continue;
         }
-        if (c == u';') {
+        if (c == u';' && depth == 0) {
             finish(i);
             ++i;
             continue;
@@ -102,6 +104,20 @@ QList<ScriptStatement> splitScript(const QString& script) {
         if (const QStringView tag = dollarTag(text, i); !tag.isEmpty()) {
             const qsizetype close = text.indexOf(tag, i + tag.size());
             i = close < 0 ? n : close + tag.size();
+            continue;
+        }
+        if (c.isLetter() || c == u'_') {
+            // A block's body (Firebird's EXECUTE BLOCK ... BEGIN ... END) holds semicolons of its own; CASE
+            // counts too, since its END would otherwise close the block.
+            qsizetype end = i;
+            while (end < n && isWordChar(text[end]))
+                ++end;
+            const QStringView word = text.mid(i, end - i);
+            if (word.compare(u"begin", Qt::CaseInsensitive) == 0 || word.compare(u"case", Qt::CaseInsensitive) == 0)
+                ++depth;
+            else if (word.compare(u"end", Qt::CaseInsensitive) == 0 && depth > 0)
+                --depth;
+            i = end;
             continue;
         }
         ++i;

@@ -13,7 +13,8 @@ struct ScriptStatement {
 
 // Splits a script at each ';' that is outside quotes ('...', "...", `...`), comments (-- to the end of the
 // line, /* ... */, nested as PostgreSQL nests them) and dollar-quoted bodies ($$...$$, $tag$...$tag$).
-// Pieces holding only blanks and comments are no statements. A backslash escapes nothing.
+// A ';' inside BEGIN ... END (a block's body) does not end the statement either. Pieces holding only blanks
+// and comments are no statements. A backslash escapes nothing.
 QList<ScriptStatement> splitScript(const QString& script);
 
 // Gives every statement its sheet's name: its own, else "PlanN" by its place (N from 1), the next free

@@ -37,6 +37,7 @@ QString selectionAsText(const QAbstractItemModel& model, const QItemSelection& s
     if (columns.empty()) return {};
 
     QString text;
+    // Rows are separated, not ended: one cell copies as its text alone.
     auto endRow = [&] { text += QLatin1Char('\n'); };
     if (withTitles) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -53,6 +54,7 @@ QString selectionAsText(const QAbstractItemModel& model, const QItemSelection& s
         }
         endRow();
     }
+    text.chop(1);
     return text;
 }
 

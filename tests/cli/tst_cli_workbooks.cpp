@@ -97,6 +97,12 @@ private slots:
             << QStringList{"Vendas do mês|SELECT 1", "Estoque|SELECT 2", "Terceira|SELECT 3", "|SELECT 4"};
         QTest::newRow("a marker inside a statement names nothing")
             << "SELECT 1\n-- planilha: Tarde\n, 2" << QStringList{"|SELECT 1\n-- planilha: Tarde\n, 2"};
+        QTest::newRow("a block's body, with a CASE inside")
+            << "EXECUTE BLOCK RETURNS (n INT) AS BEGIN n = CASE WHEN 1 = 1 THEN 1 END; SUSPEND; END; SELECT 2"
+            << QStringList{"|EXECUTE BLOCK RETURNS (n INT) AS BEGIN n = CASE WHEN 1 = 1 THEN 1 END; SUSPEND; END",
+                           "|SELECT 2"};
+        QTest::newRow("an END of a CASE alone") << "SELECT CASE WHEN a THEN 1 END; SELECT 2"
+                                                 << QStringList{"|SELECT CASE WHEN a THEN 1 END", "|SELECT 2"};
         QTest::newRow("an unclosed quote runs to the end")
             << "SELECT 'a;b; SELECT 2" << QStringList{"|SELECT 'a;b; SELECT 2"};
     }

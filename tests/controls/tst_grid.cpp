@@ -390,20 +390,20 @@ void GridTest::copiesSelectionAsASpreadsheetPastesIt_data() {
     QTest::addColumn<bool>("titles");
     QTest::addColumn<QString>("text");
     const QString shop = QStringLiteral("SELECT id, nome, preco, criado, alterado FROM p ORDER BY id");
-    QTest::newRow("one cell") << shop << QRect(1, 0, 1, 1) << -1 << false << "Café\n";
+    QTest::newRow("one cell") << shop << QRect(1, 0, 1, 1) << -1 << false << "Café";
     // Numbers and dates as the grid shows them; a null is an empty cell.
     QTest::newRow("block") << shop << QRect(0, 0, 5, 2) << -1 << false
-                           << "1\tCafé\t12,50\t31/01/2024\t31/01/2024 09:05:00\n2\t\t\t\t\n";
+                           << "1\tCafé\t12,50\t31/01/2024\t31/01/2024 09:05:00\n2\t\t\t\t";
     QTest::newRow("with titles") << shop << QRect(2, 2, 2, 1) << -1 << true
-                                 << "preco\tcriado\n3,00\t01/12/2023\n";
+                                 << "preco\tcriado\n3,00\t01/12/2023";
     QTest::newRow("a hidden column is left out") << shop << QRect(0, 0, 3, 1) << 1 << true
-                                                 << "id\tpreco\n1\t12,50\n";
+                                                 << "id\tpreco\n1\t12,50";
     // A tab, a line break or a quote would split the cell where it is pasted.
     QTest::newRow("texts that would split a cell")
         << QStringLiteral("SELECT 'a' || char(9) || 'b' AS t, 'linha 1' || char(10) || 'linha 2' AS \"dois\nlinhas\","
                           " 'diz \"oi\"' AS q")
         << QRect(0, 0, 3, 1) << -1 << true
-        << "t\t\"dois\nlinhas\"\tq\n\"a\tb\"\t\"linha 1\nlinha 2\"\t\"diz \"\"oi\"\"\"\n";
+        << "t\t\"dois\nlinhas\"\tq\n\"a\tb\"\t\"linha 1\nlinha 2\"\t\"diz \"\"oi\"\"\"";
 }
 
 void GridTest::copiesSelectionAsASpreadsheetPastesIt() {
