@@ -11,6 +11,7 @@
 #include "platform/data/TQuery.h"
 #include "platform/engine/Connector.h"
 
+#include <QDateTime>
 #include <QScopeGuard>
 #include <QTimer>
 #include <optional>
@@ -47,6 +48,7 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
     TQuery& query = *chain.query;
     TDBGridExcelExport& excel = *chain.excel;
     excel.SetAutoFit(request.autoFit);
+    excel.setExcelReady(!request.plain);
     excel.SetOrientation(request.landscape ? woLandscape : woPortrait);
 
     // The login the window would ask for is answered from the command line's own password source.
@@ -63,9 +65,10 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
         return {ExitFailed, connectionError(request.alias, errorMessage(e)), 0};
     }
 
-    // Only reading is allowed: checked before anything runs, and on a server inside a transaction that
-    // is always rolled back. The query is closed first so that nothing is pending when it ends.
-    // The clock runs from the statement's start until its last row has been read.
+    // Only reading is allowed: every statement is checked before the first runs, and on a server they run
+    // inside a transaction that is always rolled back. The query is closed first so that nothing is
+    // pending when it ends; a workbook left unsaved is let go.
+    // Each statement's clock runs from its start until its last row has been read.
     bool timedOut = false;
     QTimer timeout;
     timeout.setSingleShot(true);
@@ -77,32 +80,70 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
 
     std::optional<ReadOnlyTransaction> readOnly;
     const auto closeQuery = qScopeGuard([&] {
+        excel.discardWorkbook();
         query.Close();
         readOnly.reset();
     });
+    const qsizetype count = request.statements.size();
+    // In a script, which statement a message is about.
+    auto about = [&](qsizetype i, const QString& message) {
+        return count == 1 ? message
+                          : QStringLiteral("comando %1 (planilha %2): %3")
+                                .arg(i + 1)
+                                .arg(request.statements[i].sheetName, message);
+    };
+    qsizetype checking = 0;
     try {
         readOnly.emplace(database.connection());
-        const QString refusal = readOnlyRefusal(database.connection(), request.sql);
-        if (!refusal.isEmpty()) return {ExitUsage, refusal, 0};
-        query.SQL().append(request.sql);
-        // The export reads every row straight away, once: the rows stream past and none is kept.
-        query.SetReadsEveryRow(true);
-        query.SetUniDirectional(true);
-        if (request.timeoutSeconds > 0) timeout.start(std::chrono::seconds(request.timeoutSeconds));
-        query.Open();
+        for (; checking < count; ++checking) {
+            const QString refusal = readOnlyRefusal(database.connection(), request.statements[checking].sql);
+            if (!refusal.isEmpty()) return {ExitUsage, about(checking, refusal), 0};
+        }
     } catch (const std::exception& e) {
-        if (timedOut) return timedOutResult;
-        return {ExitFailed, oneLine(errorMessage(e)), 0};
+        const QString why = oneLine(errorMessage(e));
+        return {ExitFailed, checking < count ? about(checking, why) : why, 0};
     }
 
+    quint64 rowsBefore = 0; // of the statements already saved in sheets
     excel.SetOnProgress([&](QObject*, quint32, quint32 max, quint32 position, const QString&, bool& keepGoing) {
         if (timedOut) keepGoing = false;
-        result.rows = position;
-        if (request.onProgress) request.onProgress(position, max ? max : UnknownTotal);
+        result.rows = rowsBefore + position;
+        // A later statement's rows are not known, so neither is the whole until the last ends.
+        if (request.onProgress)
+            request.onProgress(result.rows, max && count == 1 ? rowsBefore + max : UnknownTotal);
     });
     const QString notSaved = texts::resultsNotSaved();
+    QList<QVariantList> ran{{QStringLiteral("Planilha"), QStringLiteral("Comando SQL"), QStringLiteral("Alias"),
+                             QStringLiteral("Executado em"), QStringLiteral("Linhas")}};
     try {
-        const ExportOutcome outcome = excel.exportToFile(request.output);
+        for (const ScriptStatement& statement : request.statements) {
+            const QDateTime started = QDateTime::currentDateTime();
+            try {
+                query.Close();
+                query.SQL().clear();
+                query.SQL().append(statement.sql);
+                // The export reads every row straight away, once: the rows stream past and none is kept.
+                query.SetReadsEveryRow(true);
+                query.SetUniDirectional(true);
+                if (request.timeoutSeconds > 0) timeout.start(std::chrono::seconds(request.timeoutSeconds));
+                query.Open();
+            } catch (const std::exception& e) {
+                if (timedOut) return timedOutResult;
+                return {ExitFailed, about(&statement - request.statements.constData(), oneLine(errorMessage(e))), 0};
+            }
+            result.rows = rowsBefore;
+            const bool filled = excel.exportSheet(statement.sheetName);
+            timeout.stop();
+            if (!filled) break; // the save below tells why
+            ran.append({statement.sheetName, statement.sql, request.alias, started, qulonglong(result.rows - rowsBefore)});
+            rowsBefore = result.rows;
+        }
+        if (request.withQuery && ran.size() == count + 1) {
+            ran.append(QVariantList());
+            ran.append({QStringLiteral("Programa"), QStringLiteral("quelvar-export " QUELVAR_VERSION)});
+            excel.addTableSheet(querySheetName(), ran);
+        }
+        const ExportOutcome outcome = excel.saveWorkbook(request.output);
         if (timedOut && !outcome.saved) return timedOutResult;
         // Rows that could not be read are the statement's failure, not the file's.
         if (!outcome.saved) {

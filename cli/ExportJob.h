@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/ExitCode.h"
+#include "cli/SqlScript.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,16 +14,19 @@ struct EngineSettings;
 
 namespace quelvar::cli {
 
-// One run: the statement over the alias, its rows saved through the window's own exporter.
+// One run: the statements over the alias, the rows of each in a sheet of its own, saved as one workbook
+// through the window's own exporter.
 struct ExportRequest {
     QString alias;
-    QString sql;
+    QList<ScriptStatement> statements; // named: see nameSheets
     QString output;
     QString user;        // empty: the alias's own USER NAME
     QByteArray password; // empty: libpq's password file
     bool landscape = false;
     bool autoFit = false;
-    int timeoutSeconds = 0; // the statement and its reading are cancelled after that long; 0: never
+    int timeoutSeconds = 0; // each statement and its reading are cancelled after that long; 0: never
+    bool plain = false;
+    bool withQuery = false; // a last sheet "Consulta" tells what ran
     std::function<void(quint64 done, quint64 total)> onProgress; // total UnknownTotal until the rows end
 };
 
@@ -33,8 +37,13 @@ struct ExportResult {
     ExitCode code = ExitSaved;
     QString error; // one line, set when code is not ExitSaved
     QString warning; // one line: the file was saved, but texts were cut to what a cell holds
-    quint64 rows = 0;
+    quint64 rows = 0; // of every statement
 };
+
+// The name of the sheet --with-query adds.
+inline QString querySheetName() {
+    return QStringLiteral("Consulta");
+}
 
 // True when a password is read before the statement: whenever a user is named, by --user or by the alias,
 // whatever the alias's type, so that a script's password line is never taken for the statement.

@@ -15,6 +15,7 @@ constexpr KnownOption KnownOptions[] = {
     {"alias", Kind::Value},   {"sql", Kind::Value},      {"sql-file", Kind::Value}, {"output", Kind::Value},
     {"user", Kind::Value},    {"landscape", Kind::Flag}, {"autofit", Kind::Flag},   {"quiet", Kind::Flag},
     {"progress", Kind::Flag}, {"help", Kind::Flag},      {"version", Kind::Flag},   {"timeout", Kind::Value},
+    {"plain", Kind::Flag},    {"with-query", Kind::Flag},
 };
 
 const KnownOption* findOption(const QString& name) {
@@ -28,6 +29,10 @@ void setFlag(ExportOptions& o, const QString& name) {
         o.landscape = true;
     else if (name == QLatin1String("autofit"))
         o.autoFit = true;
+    else if (name == QLatin1String("with-query"))
+        o.withQuery = true;
+    else if (name == QLatin1String("plain"))
+        o.plain = true;
     else if (name == QLatin1String("quiet"))
         o.quiet = true;
     else if (name == QLatin1String("progress"))
@@ -40,7 +45,6 @@ void setFlag(ExportOptions& o, const QString& name) {
 
 QString* valueSlot(ExportOptions& o, const QString& name) {
     if (name == QLatin1String("alias")) return &o.alias;
-    if (name == QLatin1String("sql")) return &o.sql;
     if (name == QLatin1String("sql-file")) return &o.sqlFile;
     if (name == QLatin1String("output")) return &o.output;
     if (name == QLatin1String("user")) return &o.user;
@@ -52,8 +56,9 @@ QString checkComplete(const ExportOptions& o) {
     if (o.help || o.version) return {};
     if (o.alias.isEmpty()) return QStringLiteral("falta --alias");
     if (o.output.isEmpty()) return QStringLiteral("falta --output");
-    if (!o.sql.isNull() && !o.sqlFile.isNull()) return QStringLiteral("use --sql ou --sql-file, não os dois");
-    if (!o.sql.isNull() && o.sql.trimmed().isEmpty()) return QStringLiteral("--sql está vazio");
+    if (!o.sql.isEmpty() && !o.sqlFile.isNull()) return QStringLiteral("use --sql ou --sql-file, não os dois");
+    for (const QString& sql : o.sql)
+        if (sql.trimmed().isEmpty()) return QStringLiteral("--sql está vazio");
     if (!o.sqlFile.isNull() && o.sqlFile.isEmpty()) return QStringLiteral("--sql-file está vazio");
     if (!o.timeout.isNull() && o.timeoutSeconds <= 0)
         return QStringLiteral("--timeout pede um número inteiro de segundos, maior que zero: %1").arg(o.timeout);
@@ -102,6 +107,11 @@ ParsedOptions parseOptions(const QStringList& arguments) {
             }
             value = arguments[++i];
         }
+        // Each --sql is one more part of the script.
+        if (name == QLatin1String("sql")) {
+            o.sql.append(value.isNull() ? QStringLiteral("") : value);
+            continue;
+        }
         QString* slot = valueSlot(o, name);
         // A second value would silently win over the first: a scheduled job should not guess.
         if (!slot->isNull()) {
@@ -122,22 +132,29 @@ ParsedOptions parseOptions(const QStringList& arguments) {
 
 QString usageText() {
     return QStringLiteral(
-        "Uso: quelvar-export --alias NOME (--sql TEXTO | --sql-file ARQUIVO | SQL na entrada padrão)\n"
+        "Uso: quelvar-export --alias NOME (--sql TEXTO... | --sql-file ARQUIVO | SQL na entrada padrão)\n"
         "                    --output ARQUIVO [opções]\n"
         "\n"
-        "Executa um comando SQL sobre um alias do arquivo de aliases e salva as linhas como planilha:\n"
-        ".xlsx quando o nome termina em .xlsx, .xls em qualquer outro caso.\n"
+        "Executa comandos SQL sobre um alias do arquivo de aliases e salva as linhas numa pasta de\n"
+        "trabalho, uma planilha por comando: .xlsx quando o nome termina em .xlsx, .xls em qualquer\n"
+        "outro caso. Os comandos são separados por ; (fora de aspas, comentários e corpos entre $$);\n"
+        "um comentário \"-- planilha: Nome\" logo antes de um comando dá nome à sua planilha, senão\n"
+        "Plan1, Plan2... (até 31 caracteres, nenhum de [ ] : * ? / \\, cada nome uma vez).\n"
         "\n"
         "  --alias NOME        alias do arquivo de aliases ($QUELVAR_ALIASES ou\n"
         "                      ~/.config/quelvar-sql/aliases.ini)\n"
-        "  --sql TEXTO         o comando SQL\n"
-        "  --sql-file ARQUIVO  lê o comando SQL de um arquivo (UTF-8)\n"
+        "  --sql TEXTO         comandos SQL; pode ser dado mais de uma vez\n"
+        "  --sql-file ARQUIVO  lê os comandos SQL de um arquivo (UTF-8)\n"
         "  --output ARQUIVO    a planilha a gravar; um arquivo existente só é trocado se tudo der certo;\n"
         "                      um link é seguido; um dispositivo ou FIFO recebe a planilha sem ser\n"
         "                      trocado; - grava na saída padrão\n"
         "  --user NOME         usuário do servidor, no lugar do USER NAME do alias\n"
         "  --landscape         página em paisagem\n"
         "  --autofit           ajusta a largura das colunas ao conteúdo\n"
+        "  --plain             planilha simples: sem cabeçalho em negrito e congelado, sem autofiltro\n"
+        "                      e sem formatos de número por coluna (os valores são os mesmos)\n"
+        "  --with-query        acrescenta a planilha \"Consulta\": de cada comando, a planilha, o texto\n"
+        "                      SQL, o alias, quando rodou e quantas linhas deu; e a versão do programa\n"
         "  --quiet             sem barra de progresso nem avisos (erros continuam saindo)\n"
         "  --progress          barra de progresso mesmo quando a saída de erro não é um terminal\n"
         "  --timeout SEGUNDOS  cancela o comando que ler por mais tempo que isso (saída 1, \"Tempo\n"
@@ -150,7 +167,8 @@ QString usageText() {
         "mascarado); o comando SQL, se vier da entrada padrão, segue nas linhas seguintes. Sem usuário,\n"
         "nenhuma linha é lida como senha. Senha vazia deixa o libpq usar ~/.pgpass.\n"
         "\n"
-        "Só é aceito um comando, e que apenas leia dados; o banco de dados nunca é alterado.\n"
+        "Só são aceitos comandos que apenas leiam dados; todos são verificados antes que o primeiro\n"
+        "rode, e um recusado faz que nada seja gravado. O banco de dados nunca é alterado.\n"
         "\n"
         "Códigos de saída: 0 salvo; 1 falha na conexão ou no comando; 2 uso incorreto (também um\n"
         "comando recusado, ou a saída sendo um arquivo que o comando usa: o banco de dados, o arquivo\n"

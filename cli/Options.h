@@ -8,7 +8,7 @@ namespace quelvar::cli {
 // What the command line asks for.
 struct ExportOptions {
     QString alias;
-    QString sql;     // --sql, null when not given
+    QStringList sql; // each --sql, in order
     QString sqlFile; // --sql-file, null when not given
     QString output;
     QString user;
@@ -16,12 +16,14 @@ struct ExportOptions {
     int timeoutSeconds = 0; // 0: none
     bool landscape = false;
     bool autoFit = false;
+    bool plain = false; // the sheet without bold frozen titles, autofilter or number formats
+    bool withQuery = false; // a last sheet tells what ran
     bool quiet = false;
     bool progress = false; // draw the bar even when standard error is no terminal
     bool help = false;
     bool version = false;
 
-    bool sqlFromStdin() const { return sql.isNull() && sqlFile.isNull(); }
+    bool sqlFromStdin() const { return sql.isEmpty() && sqlFile.isNull(); }
 };
 
 struct ParsedOptions {

@@ -132,13 +132,15 @@ int main(int argc, char* argv[]) {
     request.landscape = options.landscape;
     request.autoFit = options.autoFit;
     request.timeoutSeconds = options.timeoutSeconds;
+    request.plain = options.plain;
 
+    request.withQuery = options.withQuery;
+
+    QString script;
     if (!options.sqlFile.isNull()) {
         QString error;
-        request.sql = readSqlFile(options.sqlFile, &error);
+        script = readSqlFile(options.sqlFile, &error);
         if (!error.isEmpty()) return fail(ExitUsage, error);
-    } else if (!options.sql.isNull()) {
-        request.sql = options.sql;
     }
 
     AliasDefinition alias;
@@ -180,12 +182,28 @@ int main(int argc, char* argv[]) {
             wipe(request.password);
             return fail(ExitUsage, QStringLiteral("não foi possível ler a entrada padrão: ") + read.error);
         }
-        request.sql = QString::fromUtf8(read.bytes);
+        script = QString::fromUtf8(read.bytes);
     }
-    if (request.sql.trimmed().isEmpty()) {
+    // Each --sql is a script of its own, in the order given. A script of one statement goes to the engine
+    // exactly as given, as it always did; only a script of several is cut at its semicolons.
+    auto addScript = [&](const QString& text) {
+        QList<ScriptStatement> statements = splitScript(text);
+        if (statements.size() == 1) statements.front().sql = text;
+        request.statements += statements;
+    };
+    for (const QString& sql : options.sql)
+        addScript(sql);
+    if (options.sql.isEmpty()) addScript(script);
+    if (request.statements.isEmpty()) {
         wipe(request.password);
         return fail(ExitUsage,
                     QStringLiteral("nenhum comando SQL (use --sql, --sql-file ou a entrada padrão)"));
+    }
+    const QString badName =
+        nameSheets(request.statements, options.withQuery ? QStringList{querySheetName()} : QStringList());
+    if (!badName.isEmpty()) {
+        wipe(request.password);
+        return fail(ExitUsage, badName);
     }
 
     const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;

@@ -16,10 +16,14 @@ void TCustomDBGridExport::SetGrid(TDBGridColumns* grid) {
     grid_ = grid;
 }
 
-bool TCustomDBGridExport::RunExport() {
+void TCustomDBGridExport::requireDataSet() const {
     if (!grid_) throw EExportDBGridException(QStringLiteral("No grid assigned"));
     if (!grid_->DataSource() || !grid_->DataSource()->DataSet())
         throw EExportDBGridException(QStringLiteral("Dataset or DataSource unassigned"));
+}
+
+bool TCustomDBGridExport::RunExport() {
+    requireDataSet();
     CollectColumns();
     noteCutTexts(0, QString());
     stopped_ = false;
@@ -29,11 +33,9 @@ bool TCustomDBGridExport::RunExport() {
     return written;
 }
 
-ExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
-    SetFileName(fileName);
-    const int errorsBefore = exportErrorCount_;
+ExportOutcome TCustomDBGridExport::outcomeSince(int errorsBefore, bool written) const {
     ExportOutcome outcome;
-    outcome.saved = RunExport() && exportErrorCount_ == errorsBefore;
+    outcome.saved = written && exportErrorCount_ == errorsBefore;
     if (!outcome.saved) {
         outcome.error = lastExceptionMessage_;
         outcome.readFailed = exportErrorCount_ != errorsBefore && lastErrorFromDatabase_;
@@ -42,6 +44,13 @@ ExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
     outcome.cutTexts = cutTexts_;
     outcome.firstCutText = firstCutText_;
     return outcome;
+}
+
+ExportOutcome TCustomDBGridExport::exportToFile(const QString& fileName) {
+    SetFileName(fileName);
+    const int errorsBefore = exportErrorCount_;
+    const bool written = RunExport();
+    return outcomeSince(errorsBefore, written);
 }
 
 QString cutTextsWarning(const ExportOutcome& outcome) {

@@ -89,6 +89,11 @@ public:
     ExportOutcome exportToFile(const QString& fileName);
 
 protected:
+    // Raises EExportDBGridException when there is no grid or no data set behind it.
+    void requireDataSet() const;
+    // How an export that began when ExportErrorCount() was errorsBefore ended; written says whether its
+    // document was written and saved without an error raised.
+    ExportOutcome outcomeSince(int errorsBefore, bool written) const;
     void CollectColumns();
     QVariant ReadFieldValue(quelvar::data::TField* field) const;
     virtual bool ReportProgress(quint32 Min, quint32 Max, quint32 Position, const QString& AText);
@@ -105,6 +110,8 @@ protected:
     }
     // The listener asked to stop: the document is not saved.
     void noteStopped() { stopped_ = true; }
+    void clearStopped() { stopped_ = false; }
+    bool wasStopped() const { return stopped_; }
 
 private:
     QString caption_;

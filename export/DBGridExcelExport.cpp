@@ -1,5 +1,7 @@
 #include "export/DBGridExcelExport.h"
 
+#include "export/FieldNumberFormat.h"
+
 #include "platform/data/TDBGridColumns.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
@@ -49,8 +51,7 @@ QString TDBGridExcelExport::ColumnLetters(int column) {
     return letters;
 }
 
-bool TDBGridExcelExport::WriteDocument() {
-    bool ok = true;
+bool TDBGridExcelExport::openWorkbook() {
     runningInstance_ = true;
     try {
         excelApp_ = GetActiveOleObject(ProgId);
@@ -64,19 +65,21 @@ bool TDBGridExcelExport::WriteDocument() {
         }
     }
     if (excelApp_.isEmpty()) return false;
-
     try {
         if (!runningInstance_) excelApp_.put(u"Visible", visible_);
         excelApp_.get(u"WorkBooks").call(u"Add");
-        const OleVariant sheet = excelApp_.get(u"ActiveWorkbook").get(u"ActiveSheet");
-        sheet.get(u"PageSetup").put(u"Orientation", orientation_ == woLandscape ? 2 : 1);
-        int column = 1;
-        for (const TRecordColumn& entry : RecordColumns()) {
-            if (!entry.Visible) continue;
-            sheet.get(u"Range", {ColumnLetters(column) + QLatin1Char('1')}).put(u"Value", entry.ColumnName);
-            ++column;
-        }
-        writeRows(sheet, ok);
+    } catch (...) {
+        HandleExportError();
+        return false;
+    }
+    return true;
+}
+
+bool TDBGridExcelExport::WriteDocument() {
+    bool ok = true;
+    if (!openWorkbook()) return false;
+    try {
+        fillSheet(excelApp_.get(u"ActiveWorkbook").get(u"ActiveSheet"), ok);
         readCutTexts();
     } catch (...) {
         HandleExportError();
@@ -85,7 +88,133 @@ bool TDBGridExcelExport::WriteDocument() {
     return ok;
 }
 
-void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
+void TDBGridExcelExport::fillSheet(const OleVariant& sheet, bool& ok) {
+    sheet.get(u"PageSetup").put(u"Orientation", orientation_ == woLandscape ? 2 : 1);
+    int column = 1;
+    for (const TRecordColumn& entry : RecordColumns()) {
+        if (!entry.Visible) continue;
+        sheet.get(u"Range", {ColumnLetters(column) + QLatin1Char('1')}).put(u"Value", entry.ColumnName);
+        ++column;
+    }
+    const int columns = column - 1;
+    if (excelReady_ && columns > 0) {
+        // Formats go to whole columns, once each, so that no cell costs more than it did.
+        column = 1;
+        for (const TRecordColumn& entry : RecordColumns()) {
+            if (!entry.Visible) continue;
+            const QString format = entry.Exportable ? fieldNumberFormat(*entry.Field) : QString();
+            if (!format.isEmpty()) {
+                const QString letters = ColumnLetters(column);
+                sheet.get(u"Range", {letters + QLatin1Char(':') + letters}).put(u"NumberFormat", format);
+            }
+            ++column;
+        }
+        sheet.get(u"Range", {QStringLiteral("A1:") + ColumnLetters(columns) + QLatin1Char('1')})
+            .get(u"Font")
+            .put(u"Bold", true);
+    }
+    const quint32 lastRow = writeRows(sheet, ok);
+    if (excelReady_) makeReady(sheet, columns, lastRow);
+}
+
+void TDBGridExcelExport::makeReady(const OleVariant& sheet, int columns, quint32 lastRow) {
+    if (columns > 0)
+        sheet.get(u"Range", {QStringLiteral("A1:") + ColumnLetters(columns) + QString::number(lastRow)})
+            .call(u"AutoFilter");
+    // The titles stay in view while the rows scroll.
+    const OleVariant window = excelApp_.get(u"ActiveWindow");
+    window.put(u"SplitColumn", 0);
+    window.put(u"SplitRow", 1);
+    window.put(u"FreezePanes", true);
+}
+
+OleVariant TDBGridExcelExport::nextSheet(const QString& name) {
+    const OleVariant book = excelApp_.get(u"ActiveWorkbook");
+    OleVariant sheet;
+    if (sheetsWritten_ == 0) {
+        sheet = book.get(u"ActiveSheet");
+    } else {
+        const OleVariant sheets = book.get(u"Worksheets");
+        const OleVariant last = sheets.call(u"Item", {sheets.get(u"Count").value()});
+        sheet = sheets.call(u"Add", {QVariant(), last.value()});
+    }
+    sheet.put(u"Name", name);
+    ++sheetsWritten_;
+    return sheet;
+}
+
+bool TDBGridExcelExport::exportSheet(const QString& name) {
+    requireDataSet();
+    CollectColumns();
+    if (sheetsWritten_ == 0) {
+        noteCutTexts(0, QString());
+        clearStopped();
+        errorsAtStart_ = ExportErrorCount();
+        if (!openWorkbook()) return false;
+    }
+    bool ok = true;
+    try {
+        fillSheet(nextSheet(name), ok);
+        readCutTexts();
+    } catch (...) {
+        HandleExportError();
+        ok = false;
+    }
+    return ok;
+}
+
+bool TDBGridExcelExport::addTableSheet(const QString& name, const QList<QVariantList>& rows) {
+    if (sheetsWritten_ == 0) {
+        noteCutTexts(0, QString());
+        clearStopped();
+        errorsAtStart_ = ExportErrorCount();
+        if (!openWorkbook()) return false;
+    }
+    try {
+        const OleVariant sheet = nextSheet(name);
+        int columns = 0;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            columns = std::max(columns, int(rows[r].size()));
+            for (qsizetype c = 0; c < rows[r].size(); ++c)
+                if (!rows[r][c].isNull())
+                    sheet.get(u"Range", {ColumnLetters(int(c) + 1) + QString::number(r + 1)})
+                        .put(u"Value", rows[r][c]);
+        }
+        if (columns > 0 && excelReady_) {
+            sheet.get(u"Range", {QStringLiteral("A1:") + ColumnLetters(columns) + QLatin1Char('1')})
+                .get(u"Font")
+                .put(u"Bold", true);
+            const OleVariant window = excelApp_.get(u"ActiveWindow");
+            window.put(u"SplitColumn", 0);
+            window.put(u"SplitRow", 1);
+            window.put(u"FreezePanes", true);
+        }
+        if (autoFit_) sheet.get(u"Columns").call(u"AutoFit");
+        readCutTexts();
+    } catch (...) {
+        HandleExportError();
+        return false;
+    }
+    return true;
+}
+
+void TDBGridExcelExport::discardWorkbook() {
+    if (sheetsWritten_ == 0) return;
+    sheetsWritten_ = 0;
+    CloseDocument();
+}
+
+ExportOutcome TDBGridExcelExport::saveWorkbook(const QString& fileName) {
+    SetFileName(fileName);
+    // A script stopped part-way is not worth a file, as a single statement is not.
+    const bool written = sheetsWritten_ > 0 && ExportErrorCount() == errorsAtStart_ && !wasStopped();
+    if (written) SaveDocument();
+    sheetsWritten_ = 0;
+    CloseDocument();
+    return outcomeSince(errorsAtStart_, written);
+}
+
+quint32 TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
     TDataSet* dataSet = Grid()->DataSource()->DataSet();
     // A forward-only data set does not read ahead to count: Max is then 0 until the walk ends.
     const qint64 known = dataSet->RecordCount();
@@ -116,9 +245,9 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
         }
     };
 
+    quint32 row = 1;
     try {
         dataSet->First();
-        quint32 row = 1;
         quint32 count = 0;
         // One argument list for every look-up, its cell name rewritten in place through QVariant::data(): a
         // name costs no allocation, and no variant made and dropped per cell (two atomic reference counts).
@@ -164,6 +293,7 @@ void TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
         throw;
     }
     restore();
+    return row;
 }
 
 void TDBGridExcelExport::readCutTexts() {

@@ -25,6 +25,22 @@ public:
     void SetOrientation(TWordOrientation orientation) { orientation_ = orientation; }
     bool AutoFit() const { return autoFit_; }
     void SetAutoFit(bool on) { autoFit_ = on; }
+    // Whether each sheet is made ready to work in (on by default): the header bold and frozen above the
+    // rows, an autofilter over header and rows, and each column's number format from its field's type.
+    // Off, the sheet holds the same cells with none of that.
+    bool excelReady() const { return excelReady_; }
+    void setExcelReady(bool on) { excelReady_ = on; }
+
+    // One workbook of several sheets, as a script of statements makes: each exportSheet writes the rows of
+    // the grid's data set into a sheet of its own named name, after the sheets before it; saveWorkbook
+    // then saves them all to fileName and lets the workbook go by Close. False when the sheet could not be
+    // written; the error is recorded as RunExport records it. Raises what RunExport raises.
+    bool exportSheet(const QString& name);
+    // A sheet of plain rows after the others, the first row titles: for notes about the export.
+    bool addTableSheet(const QString& name, const QList<QVariantList>& rows);
+    ExportOutcome saveWorkbook(const QString& fileName);
+    // Lets the workbook exportSheet opened go by Close, unsaved; nothing when none is open.
+    void discardWorkbook();
 
     // A column number from 1 as letters: A..Z, AA..ZZ, AAA.. up to XFD (16,384). Throws beyond that.
     static QString ColumnLetters(int column);
@@ -36,13 +52,24 @@ protected:
     void CloseDocument() override;
 
 private:
-    void writeRows(const automation::OleVariant& sheet, bool& ok);
+    // Attaches to the application or starts one, then adds a workbook; false, with the error recorded,
+    // when neither works.
+    bool openWorkbook();
+    // The sheet to fill next: the new workbook's first, else a new one after the last.
+    automation::OleVariant nextSheet(const QString& name);
+    void fillSheet(const automation::OleVariant& sheet, bool& ok);
+    // Returns the last row written, counted from 1 (the header's is 1).
+    quint32 writeRows(const automation::OleVariant& sheet, bool& ok);
+    void makeReady(const automation::OleVariant& sheet, int columns, quint32 lastRow);
     void readCutTexts();
 
     TOleServerClose close_ = scNewInstance;
     bool visible_ = false;
     TWordOrientation orientation_ = woPortrait;
     bool autoFit_ = false;
+    bool excelReady_ = true;
+    int sheetsWritten_ = 0;   // sheets filled in the workbook exportSheet has open
+    int errorsAtStart_ = 0;   // ExportErrorCount() when that workbook was opened
     automation::OleVariant excelApp_;
     bool runningInstance_ = false;
 };

@@ -4,7 +4,11 @@
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
+#include "platform/controls/GridCopy.h"
+
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -26,7 +30,8 @@ TDBGrid::TDBGrid(QWidget* parent)
     connect(model_, &DBGridModel::fetchFailed, this, &TDBGrid::fetchFailed, Qt::QueuedConnection);
     connect(model_, &DBGridModel::fetchCancelled, this, &TDBGrid::fetchCancelled, Qt::QueuedConnection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // A block of cells can be selected, to be copied as a spreadsheet pastes it.
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
     // No row numbers, and rows of one height so that long results scroll without measuring rows.
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -44,6 +49,27 @@ TDBGrid::TDBGrid(QWidget* parent)
 TDBGrid::~TDBGrid() {
     // The model reads the columns while it is torn down.
     setModel(nullptr);
+}
+
+QString TDBGrid::selectedText(bool withTitles) const {
+    return selectionAsText(*model_, selectionModel()->selection(), withTitles,
+                           [this](int column) { return !isColumnHidden(column); });
+}
+
+void TDBGrid::copySelection(bool withTitles) {
+    const QString text = selectedText(withTitles);
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Shift+C is no standard key, so the two are told apart here.
+    const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (event->key() == Qt::Key_C && (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        copySelection(mods & Qt::ShiftModifier);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 QFont TDBGrid::TitleFont() const {

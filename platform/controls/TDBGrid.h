@@ -30,6 +30,10 @@ public:
     const data::TDBGridColumns& Columns() const { return *columns_; }
     QFont TitleFont() const;
     void SetTitleFont(const QFont& font);
+    // The selected cells as tab-separated text, as the grid shows them (Ctrl+C), with the column titles
+    // first when asked (Ctrl+Shift+C); copySelection puts it on the clipboard.
+    QString selectedText(bool withTitles) const;
+    void copySelection(bool withTitles);
 
 signals:
     // Rows could not be read while the view asked for them; sent once the view is done.
@@ -37,6 +41,7 @@ signals:
     void fetchCancelled();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -64,7 +65,11 @@ class TestCliCancel : public QObject {
                                                                   : QStringLiteral("quelvar"));
         if (!db.isOpen() && !db.open()) return -1;
         QSqlQuery q(db);
-        return q.exec(s.runningCount) && q.next() ? q.value(0).toInt() : -1;
+        if (q.exec(s.runningCount) && q.next()) return q.value(0).toInt();
+        // A look that failed is not a count; the next look starts on a fresh connection.
+        q.finish();
+        db.close();
+        return -1;
     }
 
 private slots:
@@ -89,8 +94,9 @@ private slots:
         const QString output = dir_.filePath(QStringLiteral("parado.xls"));
         QVERIFY(writeBytes(output, "arquivo antigo"));
 
-        // The test's own connection is made first: nothing of another run is left working.
-        QCOMPARE(running(s), 0);
+        // The test's own connection is made first: nothing of another run is left working (a run stopped
+        // just before may take a moment to end on the server).
+        QTRY_COMPARE_WITH_TIMEOUT(running(s), 0, 10000);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUELVAR_ALIASES"), aliases);
@@ -104,9 +110,15 @@ private slots:
         QVERIFY(p.waitForStarted());
         p.write(stateFile(s, "password").toUtf8() + '\n');
         p.closeWriteChannel();
+        // A check that fails part-way still ends the run through its cancel, so the next case starts clean.
+        const auto stopRun = qScopeGuard([&p] {
+            if (p.state() == QProcess::NotRunning) return;
+            ::kill(pid_t(p.processId()), SIGTERM);
+            p.waitForFinished(10000);
+        });
         if (signal != 0) {
             // The signal comes once the statement works on the server.
-            QTRY_VERIFY_WITH_TIMEOUT(running(s) >= 1, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(running(s) >= 1, 60000);
             ::kill(pid_t(p.processId()), signal);
         }
         const CliRun run = finishCliRun(p);

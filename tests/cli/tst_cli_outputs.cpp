@@ -419,9 +419,12 @@ private slots:
         QTest::newRow("delete") << "DELETE FROM cidades" << 2 << changes;
         QTest::newRow("update returning") << "UPDATE clientes SET nome = 'x' RETURNING id" << 2 << changes;
         QTest::newRow("insert") << "INSERT INTO cidades (nome) VALUES ('Nova')" << 2 << changes;
-        QTest::newRow("drop after a select") << "SELECT 1; DROP TABLE produtos" << 2 << several;
-        QTest::newRow("two selects") << "SELECT 1 AS um; SELECT 2 AS dois" << 2 << several;
-        QTest::newRow("a second statement that would not compile") << "SELECT 1; SELEC 2" << 2 << several;
+        // A script is checked whole before its first statement runs.
+        QTest::newRow("drop after a select")
+            << "SELECT 1; DROP TABLE produtos" << 2 << "comando 2 (planilha Plan2): " + changes;
+        QTest::newRow("two selects") << "SELECT 1 AS um; SELECT 2 AS dois" << 0 << "";
+        QTest::newRow("a second statement that would not compile")
+            << "SELECT 1; SELEC 2" << 1 << "comando 2 (planilha Plan2): near \"SELEC\": syntax error";
         QTest::newRow("create table") << "CREATE TABLE nova (a)" << 2 << changes;
         QTest::newRow("setting that writes") << "PRAGMA user_version = 7" << 2 << changes;
         QTest::newRow("attach, which makes a file") << "ATTACH '{dir}/outro.db' AS outro" << 2 << noRows;

@@ -144,8 +144,11 @@ private slots:
         QTest::newRow("delete returning") << "DELETE FROM tipos RETURNING id" << 2 << changes;
         QTest::newRow("a WITH that deletes")
             << "WITH d AS (DELETE FROM tipos RETURNING id) SELECT * FROM d" << 2 << changes;
-        QTest::newRow("drop after a select") << "SELECT 1; DROP TABLE tipos" << 2 << several;
-        QTest::newRow("two selects") << "SELECT 1 AS um; SELECT 2 AS dois" << 2 << several;
+        // A script is checked whole before its first statement runs.
+        QTest::newRow("drop after a select") << "SELECT 1; DROP TABLE tipos" << 2 << "comando 2 (planilha Plan2): ";
+        QTest::newRow("two selects") << "SELECT 1 AS um; SELECT 2 AS dois" << 0 << "";
+        QTest::newRow("a body in dollar quotes")
+            << "SELECT $$um; dois$$ AS t; SELECT $f$;$f$ AS u" << 0 << "";
         QTest::newRow("create table as") << "CREATE TABLE copia AS SELECT * FROM tipos" << 2 << noRows;
         // What no check sees the read-only transaction stops.
         QTest::newRow("a sequence moved by a select")

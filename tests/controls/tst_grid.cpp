@@ -4,6 +4,7 @@
 #include "platform/data/TDataSource.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -57,6 +58,8 @@ private slots:
     void computedColumnsHoldTheirTypesUsualValues();
     void columnsWidenForLongerValuesComingIntoView();
     void rowsThatFailToReadAreSentOnceTheViewIsDone();
+    void copiesSelectionAsASpreadsheetPastesIt_data();
+    void copiesSelectionAsASpreadsheetPastesIt();
 
 private:
     std::unique_ptr<TestDatabase> db_;
@@ -378,4 +381,47 @@ void GridTest::columnsWidenForLongerValuesComingIntoView() {
     QTest::keyClick(grid_.get(), Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(grid_.get(), Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(grid_->columnWidth(0), narrowed);
+}
+
+void GridTest::copiesSelectionAsASpreadsheetPastesIt_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QRect>("cells"); // columns x, rows y, as selected
+    QTest::addColumn<int>("hidden");   // a column hidden in the grid, or -1
+    QTest::addColumn<bool>("titles");
+    QTest::addColumn<QString>("text");
+    const QString shop = QStringLiteral("SELECT id, nome, preco, criado, alterado FROM p ORDER BY id");
+    QTest::newRow("one cell") << shop << QRect(1, 0, 1, 1) << -1 << false << "Café";
+    // Numbers and dates as the grid shows them; a null is an empty cell.
+    QTest::newRow("block") << shop << QRect(0, 0, 5, 2) << -1 << false
+                           << "1\tCafé\t12,50\t31/01/2024\t31/01/2024 09:05:00\n2\t\t\t\t";
+    QTest::newRow("with titles") << shop << QRect(2, 2, 2, 1) << -1 << true
+                                 << "preco\tcriado\n3,00\t01/12/2023";
+    QTest::newRow("a hidden column is left out") << shop << QRect(0, 0, 3, 1) << 1 << true
+                                                 << "id\tpreco\n1\t12,50";
+    // A tab, a line break or a quote would split the cell where it is pasted.
+    QTest::newRow("texts that would split a cell")
+        << QStringLiteral("SELECT 'a' || char(9) || 'b' AS t, 'linha 1' || char(10) || 'linha 2' AS \"dois\nlinhas\","
+                          " 'diz \"oi\"' AS q")
+        << QRect(0, 0, 3, 1) << -1 << true
+        << "t\t\"dois\nlinhas\"\tq\n\"a\tb\"\t\"linha 1\nlinha 2\"\t\"diz \"\"oi\"\"\"";
+}
+
+void GridTest::copiesSelectionAsASpreadsheetPastesIt() {
+    QFETCH(QString, sql);
+    QFETCH(QRect, cells);
+    QFETCH(int, hidden);
+    QFETCH(bool, titles);
+    QFETCH(QString, text);
+    db_->open(sql);
+    if (hidden >= 0) grid_->Columns().Items(hidden)->SetVisible(false);
+    const QAbstractItemModel* model = grid_->model();
+    grid_->selectionModel()->select(
+        QItemSelection(model->index(cells.top(), cells.left()), model->index(cells.bottom(), cells.right())),
+        QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(grid_->selectedText(titles), text);
+
+    // The keys put the same text on the clipboard.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(grid_.get(), Qt::Key_C, titles ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
 }

@@ -332,13 +332,23 @@ private slots:
         QVERIFY(!hasRunningApplication());
     }
 
+    // The exact conversation with the spreadsheet: a plain sheet's is the same as it always was; a ready
+    // sheet adds a format per column and the bold titles before the rows, the filter and the frozen pane
+    // after them.
+    void exactMemberCallsForATwoByTwoGrid_data() {
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("plain") << false;
+        QTest::newRow("ready") << true;
+    }
     void exactMemberCallsForATwoByTwoGrid() {
+        QFETCH(bool, ready);
         ExportFixture f;
         RecorderRegistration recorder;
         f.open(QStringLiteral("SELECT id, nome FROM t WHERE id <= 2 ORDER BY id"));
         f.exporter->SetFileName(QStringLiteral("/tmp/qualquer.xls"));
+        f.exporter->setExcelReady(ready);
         QVERIFY(f.exporter->RunExport());
-        const QStringList expected{
+        const QStringList header{
             "Application.Visible := false",
             "Application.WorkBooks",
             "WorkBooks.Add()",
@@ -350,6 +360,16 @@ private slots:
             "Range(A1).Value := id",
             "ActiveSheet.Range(B1)",
             "Range(B1).Value := nome",
+        };
+        const QStringList formats{
+            // The integer column gets its format once, the text column none.
+            "ActiveSheet.Range(A:A)",
+            "Range(A:A).NumberFormat := 0",
+            "ActiveSheet.Range(A1:B1)",
+            "Range(A1:B1).Font",
+            "Font.Bold := true",
+        };
+        const QStringList rows{
             "ActiveSheet.Range(A2)",
             "Range(A2).Value := 1",
             "ActiveSheet.Range(B2)",
@@ -358,6 +378,16 @@ private slots:
             "Range(A3).Value := 2",
             "ActiveSheet.Range(B3)",
             "Range(B3).Value := Pão",
+        };
+        const QStringList view{
+            "ActiveSheet.Range(A1:B3)",
+            "Range(A1:B3).AutoFilter()",
+            "Application.ActiveWindow",
+            "ActiveWindow.SplitColumn := 0",
+            "ActiveWindow.SplitRow := 1",
+            "ActiveWindow.FreezePanes := true",
+        };
+        const QStringList save{
             // Whether texts had to be cut to fit their cells, for the warning after the save.
             "Application.ActiveWorkbook",
             "ActiveWorkbook.cutTexts",
@@ -369,6 +399,7 @@ private slots:
             "ActiveWorkbook.Close()",
             "Application.Quit()",
         };
+        const QStringList expected = ready ? header + formats + rows + view + save : header + rows + save;
         QCOMPARE(*recorder.log, expected);
     }
 

@@ -86,6 +86,62 @@ private slots:
         s.book.call(u"Close");
     }
 
+    // Sheets added before the active one by default, or where Before or After says; each then active.
+    void sheetsAddedWhereAsked() {
+        Sheet s = newWorkbook();
+        const OleVariant sheets = s.book.get(u"Worksheets");
+        const OleVariant first = s.sheet;
+        sheets.call(u"Add", {QVariant(), first.value()});
+        const OleVariant last = sheets.call(u"Add", {QVariant(), sheets.call(u"Item", {2}).value()});
+        sheets.call(u"Add", {first.value()});
+        sheets.call(u"Add");
+        QStringList names;
+        for (int i = 1; i <= sheets.get(u"Count").value().toInt(); ++i)
+            names << sheets.call(u"Item", {i}).get(u"Name").value().toString();
+        QCOMPARE(names, QStringList({"Plan5", "Plan4", "Plan1", "Plan2", "Plan3"}));
+        QCOMPARE(s.book.get(u"ActiveSheet").get(u"Name").value().toString(), u"Plan5"_s);
+        QVERIFY_THROWS_EXCEPTION(EOleError, sheets.call(u"Add", {first.value(), last.value()}));
+        QVERIFY_THROWS_EXCEPTION(EOleError, sheets.call(u"Add", {u"Plan1"_s}));
+        s.book.put(u"Saved", true);
+        s.book.call(u"Close");
+    }
+
+    // What an area of cells cannot do is refused, not done to one cell of it.
+    void areaMembers_data() {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("format of whole columns") << "B:C" << "NumberFormat" << QVariant(u"0.00"_s) << true;
+        QTest::newRow("format of cells") << "B2:C3" << "NumberFormat" << QVariant(u"0.00"_s) << false;
+        QTest::newRow("format of one cell") << "B2" << "NumberFormat" << QVariant(u"0"_s) << false;
+        QTest::newRow("format of rows") << "1:2" << "NumberFormat" << QVariant(u"0"_s) << false;
+        QTest::newRow("empty format") << "A:A" << "NumberFormat" << QVariant(u""_s) << false;
+        QTest::newRow("value of an area") << "A1:B1" << "Value" << QVariant(1) << false;
+        QTest::newRow("value of one cell") << "A1" << "Value" << QVariant(1) << true;
+        QTest::newRow("corners in any order") << "C3:A1" << "Address" << QVariant() << true;
+    }
+    void areaMembers() {
+        QFETCH(QString, range);
+        QFETCH(QString, member);
+        QFETCH(QVariant, value);
+        QFETCH(bool, accepted);
+        Sheet s = newWorkbook();
+        const OleVariant area = s.sheet.get(u"Range", {range});
+        bool threw = false;
+        try {
+            if (value.isValid())
+                area.put(member, value);
+            else
+                QCOMPARE(area.get(member).value().toString(), u"A1:C3"_s);
+        } catch (const EOleError&) {
+            threw = true;
+        }
+        QCOMPARE(threw, !accepted);
+        s.book.put(u"Saved", true);
+        s.book.call(u"Close");
+    }
+
     void formats_data() {
         QTest::addColumn<QString>("suffix");
         QTest::newRow("xls") << ".xls";

@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/model/AutoFit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -85,7 +86,35 @@ double shownWidth(const Cell& cell, const StringTable& strings) {
     return 0;
 }
 
+std::vector<NumberShape> numberShapes(const SheetData& sheet) {
+    std::vector<NumberShape> shapes;
+    for (const auto& [col, code] : sheet.columnFormats) {
+        NumberShape shape;
+        const qsizetype point = code.indexOf(QLatin1Char('.'));
+        const bool plain = !code.isEmpty() && std::all_of(code.begin(), code.end(), [](QChar c) {
+            return c == u'0' || c == u'#' || c == u',' || c == u'.';
+        });
+        if (!plain) continue;
+        shape.grouped = code.left(point < 0 ? code.size() : point).contains(QLatin1Char(','));
+        shape.decimals = point < 0 ? 0 : int(code.size() - point - 1);
+        if (shapes.size() <= col) shapes.resize(std::size_t(col) + 1);
+        shapes[col] = shape;
+    }
+    return shapes;
+}
+
+double shapedWidth(double d, NumberShape shape) {
+    if (!std::isfinite(d)) return 11;
+    const double whole = std::trunc(std::fabs(d) + 0.5 * std::pow(10.0, -shape.decimals));
+    int digits = 1;
+    for (double a = whole; a >= 10; a /= 10)
+        ++digits;
+    return digits + (shape.grouped ? (digits - 1) / 3 : 0) + (shape.decimals > 0 ? shape.decimals + 1 : 0) +
+           (std::signbit(d) ? 1 : 0);
+}
+
 void autoFitColumns(SheetData& sheet, const StringTable& strings) {
+    const std::vector<NumberShape> shapes = numberShapes(sheet);
     std::unordered_map<std::uint32_t, double> textWidths; // each distinct text measured once
     // The rows on disk were measured as they went.
     std::vector<double> widths = sheet.spooledWidths;
@@ -99,7 +128,7 @@ void autoFitColumns(SheetData& sheet, const StringTable& strings) {
                 if (fresh) it->second = shownWidth(c, strings);
                 w = it->second;
             } else {
-                w = shownWidth(c, strings);
+                w = shownWidth(c, strings, shapes);
             }
             double& best = widths[c.col];
             best = std::max(best, w);

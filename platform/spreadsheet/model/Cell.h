@@ -14,7 +14,10 @@ struct Cell {
     std::uint32_t hi = 0;
     std::uint16_t col = 0;
     CellKind kind = CellKind::Empty;
-    std::uint8_t spare = 0;
+    std::uint8_t flags = 0; // look of the cell beside its value: BoldFlag
+
+    static constexpr std::uint8_t BoldFlag = 1;
+    bool bold() const { return flags & BoldFlag; }
 
     double number() const {
         std::uint64_t bits = (std::uint64_t(hi) << 32) | lo;

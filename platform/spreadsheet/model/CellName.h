@@ -47,6 +47,18 @@ inline bool parseCellName(QStringView name, CellAddress& address) noexcept {
     return true;
 }
 
+// A rectangle of cells, corners included.
+struct CellArea {
+    CellAddress first, last;
+    friend bool operator==(const CellArea&, const CellArea&) = default;
+};
+
+// Parses a range name: a cell ("B2"), two corners ("A1:C10"), whole columns ("C:C", "A:C") or whole rows
+// ("1:1"); false for anything else. Corners may come in any order.
+bool parseAreaName(QStringView name, CellArea& area);
+// "A1", or "A1:C10" for more than one cell.
+QString areaName(const CellArea& area);
+
 // Column letters of a column counted from zero: 0 is "A", 26 is "AA".
 QString columnName(std::uint16_t col);
 bool columnBeyondLast(QStringView name) noexcept;

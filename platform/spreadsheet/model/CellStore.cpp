@@ -60,6 +60,18 @@ void CellStore::setSlow(std::uint32_t row, const Cell& cell) {
         side_[sideKey(row, cell.col)] = cell;
 }
 
+void CellStore::setFlag(std::uint32_t firstRow, std::uint32_t lastRow, std::uint16_t firstCol,
+                        std::uint16_t lastCol, std::uint8_t flag, bool on) {
+    awaitNumbers(); // the table may still be writing into these cells
+    auto apply = [&](Cell& c) { c.flags = on ? std::uint8_t(c.flags | flag) : std::uint8_t(c.flags & ~flag); };
+    for (std::size_t r = lowerRow(firstRow); r < rows_.size() && rows_[r].row <= lastRow; ++r)
+        for (std::size_t i = rows_[r].first, end = rowEnd(r); i < end; ++i)
+            if (cells_[i].col >= firstCol && cells_[i].col <= lastCol) apply(cells_[i]);
+    for (auto it = side_.lower_bound(sideKey(firstRow, 0)); it != side_.end() && sideRow(it->first) <= lastRow;
+         ++it)
+        if (it->second.col >= firstCol && it->second.col <= lastCol) apply(it->second);
+}
+
 std::int64_t CellStore::lastRow() const {
     std::int64_t last = -1;
     forEachRow(0, UINT32_MAX, [&](std::uint32_t row, const Cell*, std::size_t) { last = row; });

@@ -33,6 +33,10 @@ public:
     }
 
     const Cell* find(std::uint32_t row, std::uint16_t col) const;
+    // Sets or clears a look flag (Cell::BoldFlag) on every stored cell of rows [firstRow, lastRow] and
+    // columns [firstCol, lastCol]; empty cells have no look to keep.
+    void setFlag(std::uint32_t firstRow, std::uint32_t lastRow, std::uint16_t firstCol, std::uint16_t lastCol,
+                 std::uint8_t flag, bool on);
 
     // Visits the non-empty rows in [first, last] in ascending order, each with its cells by column.
     template <class Visit> void forEachRow(std::uint32_t first, std::uint32_t last, Visit&& visit) const {

@@ -38,6 +38,11 @@ std::vector<SheetPart> planSheetParts(const WorkbookData& book, std::uint32_t ro
         first.name = s->name.left(MaxSheetName);
         first.lastRow = rowsPerSheet - 1;
         first.selected = parts.empty();
+        if (s->autoFilter && s->autoFilter->first.row <= first.lastRow) {
+            CellArea f = *s->autoFilter;
+            f.last.row = std::min(f.last.row, first.lastRow);
+            first.autoFilter = f;
+        }
         parts.push_back(first);
         const std::int64_t last = s->lastRow();
         int number = 2;
@@ -49,6 +54,10 @@ std::vector<SheetPart> planSheetParts(const WorkbookData& book, std::uint32_t ro
             more.lastRow = std::uint32_t(std::min<std::int64_t>(from + rowsAfterHeader - 1, UINT32_MAX));
             more.rowShift = more.firstRow - 1;
             more.withHeader = true;
+            const auto& f = s->autoFilter;
+            if (f && f->first.row == 0 && f->last.row >= more.firstRow)
+                more.autoFilter = CellArea{{0, f->first.col},
+                                           {std::min(f->last.row, more.lastRow) - more.rowShift, f->last.col}};
             parts.push_back(more);
         }
     }

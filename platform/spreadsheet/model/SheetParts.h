@@ -15,6 +15,9 @@ struct SheetPart {
     std::uint32_t rowShift = 0;
     bool withHeader = false;
     bool selected = false;
+    // The sheet's autofilter over this part's rows, in the part's own rows; a continuation sheet filters
+    // its copy of the header and its rows when the sheet's filter starts at the header.
+    std::optional<CellArea> autoFilter;
 };
 
 // Splits the workbook's sheets into sheets of at most rowsPerSheet rows: a longer sheet goes on in sheets

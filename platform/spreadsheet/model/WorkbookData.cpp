@@ -8,9 +8,10 @@ namespace quelvar::spreadsheet {
 void spoolRows(SheetData& sheet, StringTable& strings) {
     if (sheet.spooledWidths.empty()) sheet.spooledWidths.assign(MaxColumns, -1.0);
     double* widths = sheet.spooledWidths.data();
+    const std::vector<NumberShape> shapes = numberShapes(sheet);
     sheet.cells.forEachRow(0, UINT32_MAX, [&](std::uint32_t row, const Cell* cells, std::size_t n) {
         for (std::size_t k = 0; k < n; ++k)
-            widths[cells[k].col] = std::max(widths[cells[k].col], shownWidth(cells[k], strings));
+            widths[cells[k].col] = std::max(widths[cells[k].col], shownWidth(cells[k], strings, shapes));
         sheet.spooled.append(row, cells, n);
     });
     sheet.cells.reset();

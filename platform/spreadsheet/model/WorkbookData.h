@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/spreadsheet/model/CellName.h"
 #include "platform/spreadsheet/model/CellStore.h"
 #include "platform/spreadsheet/model/RowSpool.h"
 #include "platform/spreadsheet/model/StringTable.h"
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,15 @@ struct SheetData {
     // The widest shown text of each column among the rows on disk, gathered as they go (-1: none).
     std::vector<double> spooledWidths;
     bool keptInMemory = false; // read back once: no more rows go to disk
+
+    // How the sheet is shown, none of it part of a cell: the rows and columns above and left of the split,
+    // kept in view when frozen; the autofilter's area (header row first); the number format of whole columns.
+    std::uint32_t splitRows = 0;
+    std::uint16_t splitColumns = 0;
+    bool frozen = false;
+    std::optional<CellArea> autoFilter;
+    std::map<std::uint16_t, QString> columnFormats;
+    bool hasBoldCells = false; // some cell was made bold: the writers then need a bold font
 
     // Visits the rows in [first, last], those on disk first, each with its cells by column.
     template <class Visit> void forEachRow(std::uint32_t first, std::uint32_t last, Visit&& visit) const {

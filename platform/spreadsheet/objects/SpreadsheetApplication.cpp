@@ -4,6 +4,7 @@
 #include "platform/automation/OleError.h"
 #include "platform/automation/OleRegistry.h"
 #include "platform/spreadsheet/objects/Registration.h"
+#include "platform/spreadsheet/objects/WindowObject.h"
 #include "platform/spreadsheet/objects/WorkbookObject.h"
 
 using namespace quelvar::automation;
@@ -28,6 +29,11 @@ const automation::Member<SpreadsheetApplication> SpreadsheetApplication::members
     {"ActiveWorkbook"_L1, 0,
      [](SpreadsheetApplication& app, QStringView, DispatchArgs) {
          return app.workbooks_.empty() ? OleVariant() : OleVariant(app.workbooks_.back());
+     }},
+    {"ActiveWindow"_L1, 0,
+     [](SpreadsheetApplication& app, QStringView, DispatchArgs) {
+         return app.workbooks_.empty() ? OleVariant()
+                                       : OleVariant(automation::makeDispatch<WindowObject>(app.shared_from_this()));
      }},
     {"Quit"_L1, 0,
      [](SpreadsheetApplication& app, QStringView, DispatchArgs) {

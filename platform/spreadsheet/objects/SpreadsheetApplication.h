@@ -9,7 +9,7 @@ namespace quelvar::spreadsheet {
 
 class WorkbookObject;
 
-// The in-process spreadsheet application: Visible, Workbooks (Add, Count), ActiveWorkbook, Quit.
+// The in-process spreadsheet application: Visible, Workbooks (Add, Count), ActiveWorkbook, ActiveWindow, Quit.
 class SpreadsheetApplication : public automation::IDispatchObject,
                                public automation::EnableDispatchRef<SpreadsheetApplication> {
 public:
@@ -20,6 +20,10 @@ public:
     automation::DispatchRef<WorkbookObject> addWorkbook();
     void removeWorkbook(const WorkbookObject* workbook);
     int workbookCount() const { return int(workbooks_.size()); }
+    // The workbook added last, or none.
+    automation::DispatchRef<WorkbookObject> activeWorkbook() const {
+        return workbooks_.empty() ? automation::DispatchRef<WorkbookObject>() : workbooks_.back();
+    }
     void requireRunning(QStringView member) const;
 
 private:

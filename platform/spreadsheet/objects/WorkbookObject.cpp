@@ -4,6 +4,7 @@
 #include "platform/automation/OleError.h"
 #include "platform/spreadsheet/objects/SpreadsheetApplication.h"
 #include "platform/spreadsheet/objects/SaveWorkbookAs.h"
+#include "platform/spreadsheet/objects/WorksheetsObject.h"
 
 using namespace quelvar::automation;
 
@@ -19,6 +20,37 @@ WorkbookObject::WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplicatio
     state_->data.sheets.push_back(std::move(sheet));
 }
 
+automation::DispatchRef<WorksheetObject> WorkbookObject::sheetAt(int index) const {
+    if (index < 0 || index >= int(sheets_.size()))
+        throw EOleError(QStringLiteral("A pasta de trabalho não tem a planilha %1").arg(index + 1));
+    return sheets_[std::size_t(index)];
+}
+
+int WorkbookObject::indexOf(const automation::IDispatchObject* sheet) const {
+    for (std::size_t i = 0; i < sheets_.size(); ++i)
+        if (sheets_[i].get() == sheet) return int(i);
+    return -1;
+}
+
+automation::DispatchRef<WorksheetObject> WorkbookObject::addSheet(std::size_t index) {
+    // "PlanN" after the highest N in use, as a new sheet is named.
+    int number = 0;
+    for (const auto& s : state_->data.sheets) {
+        bool ok = false;
+        const int n = s->name.startsWith(QLatin1String("Plan")) ? s->name.mid(4).toInt(&ok) : 0;
+        if (ok) number = std::max(number, n);
+    }
+    auto sheet = std::make_unique<SheetData>();
+    sheet->name = QStringLiteral("Plan%1").arg(number + 1);
+    index = std::min(index, sheets_.size());
+    auto object = automation::makeDispatch<WorksheetObject>(state_, sheet.get());
+    sheets_.insert(sheets_.begin() + std::ptrdiff_t(index), object);
+    state_->data.sheets.insert(state_->data.sheets.begin() + std::ptrdiff_t(index), std::move(sheet));
+    active_ = index;
+    state_->saved = false;
+    return object;
+}
+
 void WorkbookObject::close() {
     state_->closed = true;
     state_->data.strings.clear(); // first: it may still hold places in the sheets' cells
@@ -26,6 +58,7 @@ void WorkbookObject::close() {
         clearSheet(*sheet);
     state_->data.sheets.clear();
     sheets_.clear();
+    active_ = 0;
 }
 
 const automation::Member<WorkbookObject> WorkbookObject::members[] = {
@@ -34,13 +67,13 @@ const automation::Member<WorkbookObject> WorkbookObject::members[] = {
          book.state_->saved = ole::boolValue(book, member, value);
      }},
     {"ActiveSheet"_L1, 0,
-     [](WorkbookObject& book, QStringView, DispatchArgs) { return OleVariant(book.sheets_.front()); }},
-    {"Worksheets"_L1, 1,
+     [](WorkbookObject& book, QStringView, DispatchArgs) { return OleVariant(book.activeSheet()); }},
+    // Worksheets alone is the collection, Worksheets(i) its i-th sheet.
+    {"Worksheets"_L1, -1,
      [](WorkbookObject& book, QStringView member, DispatchArgs args) {
-         const int i = ole::intValue(book, member, args.front());
-         if (i < 1 || i > int(book.sheets_.size()))
-             throw EOleError(QStringLiteral("A pasta de trabalho não tem a planilha %1").arg(i));
-         return OleVariant(book.sheets_[i - 1]);
+         if (args.isEmpty()) return OleVariant(automation::makeDispatch<WorksheetsObject>(book.shared_from_this()));
+         ole::requireArgs(book, member, args, 1);
+         return OleVariant(book.sheetAt(ole::intValue(book, member, args.front()) - 1));
      }},
     {"Name"_L1, 0, [](WorkbookObject& book, QStringView, DispatchArgs) { return OleVariant(book.name_); }},
     {"cutTexts"_L1, 0,

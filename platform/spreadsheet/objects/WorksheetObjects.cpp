@@ -57,6 +57,8 @@ OleVariant WorksheetObject::range(QStringView member, DispatchArgs args) {
     const QString& name = *static_cast<const QString*>(arg.constData());
     CellAddress at;
     if (!parseCellName(name, at)) [[unlikely]] {
+        if (CellArea area; parseAreaName(name, area))
+            return OleVariant(automation::makeDispatch<RangeObject>(state_, sheet_, area));
         if (columnBeyondLast(name))
             throw EOleError(QStringLiteral("A célula \"%1\" passa da coluna XFD, a última das 16.384 colunas "
                                            "de uma planilha")
@@ -78,9 +80,25 @@ void RangeObject::badValue(const QString& why) const {
     throw EOleError(QStringLiteral("Célula %1: %2").arg(cellName(at_), why));
 }
 
+void RangeObject::notOneCell() const {
+    throw EOleError(QStringLiteral("%1: Value é lido e escrito uma célula por vez").arg(address()));
+}
+
+// Value first: it is asked for once per cell.
 const automation::Member<RangeObject> RangeObject::members[] = {
     {"Value"_L1, 0, [](RangeObject& range, QStringView, DispatchArgs) { return range.value(); },
      [](RangeObject& range, QStringView, DispatchArgs, const QVariant& value) { range.setValue(value); }},
+    {"NumberFormat"_L1, 0, [](RangeObject& range, QStringView, DispatchArgs) { return range.numberFormat(); },
+     [](RangeObject& range, QStringView member, DispatchArgs, const QVariant& value) {
+         range.setNumberFormat(member, value);
+     }},
+    {"Font"_L1, 0, [](RangeObject& range, QStringView, DispatchArgs) { return range.font(); }},
+    {"AutoFilter"_L1, 0,
+     [](RangeObject& range, QStringView, DispatchArgs) {
+         range.autoFilter();
+         return OleVariant();
+     }},
+    {"Address"_L1, 0, [](RangeObject& range, QStringView, DispatchArgs) { return OleVariant(range.address()); }},
 };
 
 OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
@@ -90,6 +108,8 @@ OleVariant RangeObject::invoke(DispatchKind kind, QStringView member, DispatchAr
 }
 
 OleVariant RangeObject::value() const {
+    if (!(at_ == last_)) [[unlikely]]
+        notOneCell();
     try {
         if (sheet_->onDisk(at_.row)) readBackRows(*sheet_, state_->data.strings);
         const Cell* c = sheet_->cells.find(at_.row, at_.col);
@@ -100,6 +120,8 @@ OleVariant RangeObject::value() const {
 }
 
 void RangeObject::setValue(const QVariant& value) {
+    if (!(at_ == last_)) [[unlikely]]
+        notOneCell();
     WorkbookData& book = state_->data;
     QString error;
     bool cut = false;

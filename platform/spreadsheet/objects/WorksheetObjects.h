@@ -31,13 +31,15 @@ private:
     automation::DispatchRef<RangeObject> spare_;
 };
 
-// One cell: Value.
+// One cell or an area: Value (one cell), NumberFormat (whole columns), Font, AutoFilter, Address.
 class RangeObject : public automation::IDispatchObject {
 public:
     RangeObject(WorkbookStatePtr state, SheetData* sheet, CellAddress at)
-        : state_(std::move(state)), sheet_(sheet), at_(at) {}
+        : state_(std::move(state)), sheet_(sheet), at_(at), last_(at) {}
+    RangeObject(WorkbookStatePtr state, SheetData* sheet, CellArea area)
+        : state_(std::move(state)), sheet_(sheet), at_(area.first), last_(area.last) {}
     // Points the Range at another cell of its sheet; only for the sheet's own spare (WorksheetObject::range).
-    void moveTo(CellAddress at) { at_ = at; }
+    void moveTo(CellAddress at) { at_ = last_ = at; }
 
     QString typeName() const override { return QStringLiteral("Range"); }
     automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
@@ -49,10 +51,19 @@ private:
     automation::OleVariant value() const;
     void setValue(const QVariant& value);
     [[noreturn]] void badValue(const QString& why) const;
+    [[noreturn]] void notOneCell() const;
+    // The members beyond Value, in RangeFormat.cpp: the number format of whole columns, the Font, the
+    // autofilter over the area and the area's name.
+    automation::OleVariant numberFormat() const;
+    void setNumberFormat(QStringView member, const QVariant& value);
+    automation::OleVariant font();
+    void autoFilter();
+    QString address() const;
 
     WorkbookStatePtr state_;
     SheetData* sheet_;
     CellAddress at_;
+    CellAddress last_; // the area's other corner; at_ for one cell
 };
 
 // The sheet's page set-up: Orientation (1 portrait, 2 landscape).

@@ -9,6 +9,12 @@ namespace biff {
 
 enum Record : std::uint16_t {
     rtFormula = 0x0006,
+    rtExternSheet = 0x0017,
+    rtName = 0x0018,
+    rtSelection = 0x001D,
+    rtPane = 0x0041,
+    rtAutoFilterInfo = 0x009D,
+    rtSupBook = 0x01AE,
     rtEof = 0x000A,
     rtPrecision = 0x000E,
     rtDateMode = 0x0022,
@@ -50,7 +56,8 @@ constexpr std::size_t MaxRecordData = 8224;
 constexpr int MaxSheetRows = 65536;
 constexpr int MaxSheetColumns = 256;
 
-// Cell formats written to every workbook: the first fifteen are style formats, then these.
+// Cell formats written to every workbook: the first fifteen are style formats, then these; then the other
+// looks of CellStyles, look n being format xfGeneral + n.
 enum Xf : std::uint16_t { xfGeneral = 15, xfDate = 16, xfDateTime = 17, xfTime = 18, xfCount = 19 };
 
 inline void header(ByteSink& out, std::uint16_t type, std::size_t length) {

@@ -67,17 +67,48 @@ std::uint64_t dimensions(ByteSink& out) {
     return at;
 }
 
-void window2(ByteSink& out, bool selected) {
+void window2(ByteSink& out, bool selected, bool frozen) {
     header(out, rtWindow2, 18);
     // Grid lines, headings, zeros, automatic grid colour, outline symbols; the active sheet is also
-    // selected and shown in page view.
-    out.u16(selected ? 0x06B6 : 0x00B6);
+    // selected and shown in page view; frozen panes are frozen without a split bar.
+    out.u16(std::uint16_t((selected ? 0x06B6 : 0x00B6) | (frozen ? 0x0108 : 0)));
     out.u16(0);
     out.u16(0);
     out.u32(0x40);
     out.u16(0);
     out.u16(0);
     out.u32(0);
+}
+
+// The frozen rows and columns, and the cell selected in the pane below and right of them.
+void pane(ByteSink& out, const SheetData& sheet) {
+    const std::uint16_t rows = std::uint16_t(std::min<std::uint32_t>(sheet.splitRows, MaxSheetRows - 1));
+    const std::uint16_t cols = std::min<std::uint16_t>(sheet.splitColumns, MaxSheetColumns - 1);
+    // Panes: 0 bottom right, 1 top right, 2 bottom left.
+    const std::uint8_t active = rows && cols ? 0 : rows ? 2 : 1;
+    header(out, rtPane, 10);
+    out.u16(cols);
+    out.u16(rows);
+    out.u16(rows);
+    out.u16(cols);
+    out.u16(active);
+    header(out, rtSelection, 15);
+    out.u8(active);
+    out.u16(rows);
+    out.u16(cols);
+    out.u16(0); // the one area below
+    out.u16(1);
+    out.u16(rows);
+    out.u16(rows);
+    out.u8(std::uint8_t(cols));
+    out.u8(std::uint8_t(cols));
+}
+
+// The filter's columns; its area is the sheet's _FilterDatabase name in the globals.
+void autoFilterInfo(ByteSink& out, const SheetPart& part) {
+    if (!part.autoFilter) return;
+    header(out, rtAutoFilterInfo, 2);
+    out.u16(std::uint16_t(part.autoFilter->last.col - part.autoFilter->first.col + 1));
 }
 
 // A number as an RK value when that keeps it exact: a 30-bit integer, or a double whose low 34 bits are 0.
@@ -118,25 +149,22 @@ unsigned char* cellStart(unsigned char* p, std::uint16_t type, std::uint16_t len
 // The largest cell record, NUMBER, in bytes.
 constexpr std::size_t MaxCellRecord = 18;
 
-unsigned char* cellRecord(unsigned char* p, std::uint16_t row, const Cell& c) {
+unsigned char* cellRecord(unsigned char* p, std::uint16_t row, const Cell& c, const CellStyles::SheetLooks& looks) {
+    const std::uint16_t xf = std::uint16_t(xfGeneral + looks.of(c));
     switch (c.kind) {
     case CellKind::Empty:
         return p;
     case CellKind::Bool:
-        p = cellStart(p, rtBoolErr, 8, row, c.col, xfGeneral);
+        p = cellStart(p, rtBoolErr, 8, row, c.col, xf);
         *p++ = c.boolean() ? 1 : 0;
         *p++ = 0;
         return p;
     case CellKind::String:
-        return put32(cellStart(p, rtLabelSst, 10, row, c.col, xfGeneral), c.stringIndex());
+        return put32(cellStart(p, rtLabelSst, 10, row, c.col, xf), c.stringIndex());
     case CellKind::Number:
     case CellKind::Date:
     case CellKind::DateTime:
     case CellKind::Time: {
-        const std::uint16_t xf = c.kind == CellKind::Date       ? xfDate
-                                 : c.kind == CellKind::DateTime ? xfDateTime
-                                 : c.kind == CellKind::Time     ? xfTime
-                                                                : xfGeneral;
         const double d = c.number();
         std::uint32_t rk;
         if (rkValue(d, rk)) return put32(cellStart(p, rtRk, 10, row, c.col, xf), rk);
@@ -165,7 +193,8 @@ unsigned char* rowRecord(unsigned char* p, std::uint16_t row, std::uint16_t firs
 // Rows go out in blocks: the block's ROW records, then its cells.
 class RowBlocks {
 public:
-    RowBlocks(ByteSink& out, SheetPart& part) : out_(out), part_(part) {}
+    RowBlocks(ByteSink& out, SheetPart& part, const CellStyles::SheetLooks& looks)
+        : out_(out), part_(part), looks_(looks) {}
 
     void add(std::uint32_t localRow, const Cell* cells, std::size_t n) {
         const std::uint16_t endCol = cells[n - 1].col + 1;
@@ -206,7 +235,7 @@ public:
             std::uint32_t strings = 0;
             for (std::size_t k = rows_[r].begin; k < end; ++k) {
                 strings += cells_[k].kind == CellKind::String;
-                p = cellRecord(p, row, cells_[k]);
+                p = cellRecord(p, row, cells_[k], looks_);
             }
             part_.stringRefs += strings;
             out_.commit(p);
@@ -222,22 +251,25 @@ private:
     };
     ByteSink& out_;
     SheetPart& part_;
+    const CellStyles::SheetLooks& looks_;
     std::vector<Row> rows_;
     std::vector<Cell> cells_;
 };
 
 } // namespace
 
-void worksheet(ByteSink& out, SheetPart& part) {
+void worksheet(ByteSink& out, SheetPart& part, const CellStyles& styles) {
+    const CellStyles::SheetLooks looks = styles.forSheet(*part.sheet);
     part.dims = Dimensions();
     part.stringRefs = 0;
     bof(out, 0x0010);
     sheetSettings(out);
     setup(out, part.sheet->orientation);
     columns(out, *part.sheet);
+    autoFilterInfo(out, part);
     const std::uint64_t dimensionsAt = dimensions(out);
 
-    RowBlocks blocks(out, part);
+    RowBlocks blocks(out, part, looks);
     if (part.withHeader)
         part.sheet->forEachRow(
             0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { blocks.add(0, cells, n); });
@@ -247,7 +279,10 @@ void worksheet(ByteSink& out, SheetPart& part) {
                                  });
     blocks.flush();
 
-    window2(out, part.selected);
+    const SheetData& sheet = *part.sheet;
+    const bool frozen = sheet.frozen && (sheet.splitRows || sheet.splitColumns);
+    window2(out, part.selected, frozen);
+    if (frozen) pane(out, sheet);
     eof(out);
     unsigned char body[14];
     dimensionsBody(body, part.dims);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/spreadsheet/model/CellStyles.h"
 #include "platform/spreadsheet/model/SheetParts.h"
 #include "platform/spreadsheet/xls/ByteSink.h"
 
@@ -19,6 +20,6 @@ struct SheetPart : spreadsheet::SheetPart {
 
 // Writes the sheet substream, gathering its dimensions (patched into its DIMENSIONS record) and its
 // string references.
-void worksheet(ByteSink& out, SheetPart& part);
+void worksheet(ByteSink& out, SheetPart& part, const CellStyles& styles);
 
 } // namespace quelvar::spreadsheet::biff

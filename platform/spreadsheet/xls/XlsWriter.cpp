@@ -24,9 +24,8 @@ std::vector<biff::SheetPart> planParts(const WorkbookData& book) {
 bool writeXlsWorkbook(const WorkbookData& book, QIODevice& device, QString* error) {
     try {
         std::vector<biff::SheetPart> parts = planParts(book);
-        std::vector<QString> names;
-        for (const biff::SheetPart& p : parts)
-            names.push_back(p.name);
+        std::vector<SheetPart> plain(parts.begin(), parts.end());
+        const CellStyles styles(book);
 
         // One pass: the stream goes after a blank header, and what is known only at the end (the sheets'
         // offsets, the string references, the stream's size in the header) is patched in.
@@ -35,13 +34,13 @@ bool writeXlsWorkbook(const WorkbookData& book, QIODevice& device, QString* erro
             throw WriteError(
                 QStringLiteral("Não foi possível gravar o arquivo: %1").arg(device.errorString()));
         ByteSink out(&device); // positions are stream offsets
-        const biff::GlobalsPlaces places = biff::workbookGlobals(out, names, book.strings, 0);
+        const biff::GlobalsPlaces places = biff::workbookGlobals(out, plain, styles, book.strings, 0);
         std::uint32_t stringRefs = 0;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const std::uint64_t offset = out.position();
             if (offset > 0xFFFFFFFFull) break; // reported below
             out.patch32(places.sheetOffsets[i], std::uint32_t(offset));
-            biff::worksheet(out, parts[i]);
+            biff::worksheet(out, parts[i], styles);
             stringRefs += parts[i].stringRefs;
         }
         const std::uint64_t streamSize = out.position();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/spreadsheet/model/CellStyles.h"
+#include "platform/spreadsheet/model/SheetParts.h"
 #include "platform/spreadsheet/xlsx/PartStream.h"
 
 #include <QString>
@@ -11,14 +13,12 @@ namespace quelvar::spreadsheet {
 // The package's small fixed parts: content types, relationships, the workbook and its styles.
 namespace xlsx {
 
-// Cell styles, by their index in styles.xml.
-enum Style : int { StyleGeneral = 0, StyleDate = 1, StyleDateTime = 2, StyleTime = 3 };
-
 void contentTypes(PartStream& out, std::size_t sheets);
 void rootRelationships(PartStream& out);
-void workbook(PartStream& out, const std::vector<QString>& sheetNames);
+// Each part's autofilter, if any, gets the workbook's hidden _xlnm._FilterDatabase name for its sheet.
+void workbook(PartStream& out, const std::vector<SheetPart>& parts);
 void workbookRelationships(PartStream& out, std::size_t sheets);
-void styles(PartStream& out);
+void styles(PartStream& out, const CellStyles& looks);
 
 // The part name of the n-th sheet, counted from one.
 std::string sheetPartName(std::size_t n);

@@ -12,7 +12,7 @@ namespace quelvar::spreadsheet::xlsx {
 
 namespace {
 
-// The longest cell: <c r="XFD1048576" s="2"><v>-1.7976931348623157e+308</v></c>
+// The longest cell: <c r="XFD1048576" s="65535"><v>-1.7976931348623157e+308</v></c>
 constexpr std::size_t MaxCellBytes = 64;
 constexpr std::size_t MaxRowBytes = 32; // <row r="1048576"></row>
 // Column letters are looked up, not worked out, for every cell.
@@ -44,21 +44,22 @@ char* cellStart(char* p, std::uint16_t col, const char* row, std::size_t rowLeng
     return put(p + rowLength, "\"");
 }
 
-char* cell(char* p, const Cell& c, const char* row, std::size_t rowLength) {
-    p = cellStart(p, c.col, row, rowLength);
+// A look other than the plain general one goes in as s="n".
+char* look(char* p, std::uint16_t look) {
+    if (look == 0) return p;
+    p = put(p, " s=\"");
+    return put(xml::unsignedNumber(p, look), "\"");
+}
+
+char* cell(char* p, const Cell& c, const char* row, std::size_t rowLength, const CellStyles::SheetLooks& looks) {
+    p = look(cellStart(p, c.col, row, rowLength), looks.of(c));
     switch (c.kind) {
     case CellKind::Empty: // not stored; never reached
     case CellKind::Number:
-        p = put(p, "><v>");
-        break;
     case CellKind::Date:
-        p = put(p, " s=\"1\"><v>");
-        break;
     case CellKind::DateTime:
-        p = put(p, " s=\"2\"><v>");
-        break;
     case CellKind::Time:
-        p = put(p, " s=\"3\"><v>");
+        p = put(p, "><v>");
         break;
     case CellKind::Bool:
         p = put(p, " t=\"b\"><v>");
@@ -71,7 +72,8 @@ char* cell(char* p, const Cell& c, const char* row, std::size_t rowLength) {
     return put(xml::number(p, c.number()), "</v></c>");
 }
 
-void row(PartStream& out, std::uint32_t localRow, const Cell* cells, std::size_t n) {
+void row(PartStream& out, std::uint32_t localRow, const Cell* cells, std::size_t n,
+         const CellStyles::SheetLooks& looks) {
     char digits[12];
     const std::size_t length = std::size_t(xml::unsignedNumber(digits, localRow + 1ull) - digits);
     char* p = out.room(MaxRowBytes + n * MaxCellBytes);
@@ -79,8 +81,42 @@ void row(PartStream& out, std::uint32_t localRow, const Cell* cells, std::size_t
     std::memcpy(p, digits, length);
     p = put(p + length, "\">");
     for (std::size_t k = 0; k < n; ++k)
-        if (cells[k].kind != CellKind::Empty) p = cell(p, cells[k], digits, length);
+        if (cells[k].kind != CellKind::Empty) p = cell(p, cells[k], digits, length, looks);
     out.commit(put(p, "</row>"));
+}
+
+// The sheet's view: the tab selected or not, and a frozen pane below and right of the split.
+void sheetView(PartStream& out, const SheetPart& part) {
+    const SheetData& sheet = *part.sheet;
+    out.append(part.selected ? "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\""
+                             : "<sheetViews><sheetView workbookViewId=\"0\"");
+    if (!sheet.frozen || (sheet.splitRows == 0 && sheet.splitColumns == 0)) {
+        out.append("/></sheetViews>");
+        return;
+    }
+    const std::string_view pane = sheet.splitRows && sheet.splitColumns ? "bottomRight"
+                                  : sheet.splitRows                      ? "bottomLeft"
+                                                                         : "topRight";
+    const std::string topLeft = columnName(sheet.splitColumns).toStdString() + std::to_string(sheet.splitRows + 1ull);
+    out.append("><pane");
+    if (sheet.splitColumns) out.append(" xSplit=\"" + std::to_string(sheet.splitColumns) + "\"");
+    if (sheet.splitRows) out.append(" ySplit=\"" + std::to_string(sheet.splitRows) + "\"");
+    out.append(" topLeftCell=\"" + topLeft + "\" activePane=\"");
+    out.append(pane);
+    out.append("\" state=\"frozen\"/><selection pane=\"");
+    out.append(pane);
+    out.append("\" activeCell=\"" + topLeft + "\" sqref=\"" + topLeft + "\"/></sheetView></sheetViews>");
+}
+
+void autoFilter(PartStream& out, const SheetPart& part) {
+    if (!part.autoFilter) return;
+    const CellArea& f = *part.autoFilter;
+    char* p = out.room(64);
+    p = put(p, "<autoFilter ref=\"");
+    p = xml::unsignedNumber(xml::column(p, f.first.col), f.first.row + 1ull);
+    *p++ = ':';
+    p = xml::unsignedNumber(xml::column(p, f.last.col), f.last.row + 1ull);
+    out.commit(put(p, "\"/>"));
 }
 
 void cellRange(PartStream& out, const SheetExtent& e) {
@@ -150,24 +186,25 @@ SheetExtent measure(const SheetPart& part) {
     return e;
 }
 
-void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent) {
+void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent, const CellStyles& styles) {
+    const CellStyles::SheetLooks looks = styles.forSheet(*part.sheet);
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
     cellRange(out, extent);
-    out.append(part.selected ? "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
-                             : "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>");
+    sheetView(out, part);
     out.append("<sheetFormatPr defaultRowHeight=\"15\"/>");
     columnWidths(out, *part.sheet);
     out.append("<sheetData>");
     if (part.withHeader)
         part.sheet->forEachRow(
-            0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { row(out, 0, cells, n); });
+            0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { row(out, 0, cells, n, looks); });
     part.sheet->forEachRow(
         part.firstRow, part.lastRow,
-        [&](std::uint32_t r, const Cell* cells, std::size_t n) { row(out, r - part.rowShift, cells, n); });
-    out.append("</sheetData>"
-               "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+        [&](std::uint32_t r, const Cell* cells, std::size_t n) { row(out, r - part.rowShift, cells, n, looks); });
+    out.append("</sheetData>");
+    autoFilter(out, part);
+    out.append("<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
                "footer=\"0.3\"/>");
     out.append(part.sheet->orientation == PageOrientation::Landscape
                    ? "<pageSetup paperSize=\"9\" orientation=\"landscape\"/>"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/spreadsheet/model/CellStyles.h"
 #include "platform/spreadsheet/model/SheetParts.h"
 #include "platform/spreadsheet/xlsx/PartStream.h"
 
@@ -19,6 +20,6 @@ struct SheetExtent {
 
 // Throws WriteError when a cell lies beyond the last column.
 SheetExtent measure(const SheetPart& part);
-void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent);
+void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent, const CellStyles& styles);
 
 } // namespace quelvar::spreadsheet::xlsx

@@ -4,6 +4,7 @@
 #include "platform/spreadsheet/xlsx/Package.h"
 #include "platform/spreadsheet/xlsx/SharedStrings.h"
 #include "platform/spreadsheet/xlsx/XlsxWorksheet.h"
+#include "platform/spreadsheet/model/CellStyles.h"
 
 #include <thread>
 
@@ -39,25 +40,24 @@ bool writeXlsxWorkbook(const WorkbookData& book, QIODevice& device, QString* err
         const std::vector<SheetPart> parts = planSheetParts(book, rows);
         // Everything that can refuse the workbook does so before the first byte goes out.
         std::vector<xlsx::SheetExtent> extents;
-        std::vector<QString> names;
         for (const SheetPart& p : parts) {
             extents.push_back(xlsx::measure(p));
-            names.push_back(p.name);
         }
 
+        const CellStyles styles(book);
         OutputStream out(device);
         ZipWriter zip(out, options.forceZip64);
         ParallelDeflate deflate(workerThreads());
         part(deflate, zip, "[Content_Types].xml", 0,
              [&](PartStream& s) { xlsx::contentTypes(s, parts.size()); });
         part(deflate, zip, "_rels/.rels", 0, [&](PartStream& s) { xlsx::rootRelationships(s); });
-        part(deflate, zip, "xl/workbook.xml", 0, [&](PartStream& s) { xlsx::workbook(s, names); });
+        part(deflate, zip, "xl/workbook.xml", 0, [&](PartStream& s) { xlsx::workbook(s, parts); });
         part(deflate, zip, "xl/_rels/workbook.xml.rels", 0,
              [&](PartStream& s) { xlsx::workbookRelationships(s, parts.size()); });
-        part(deflate, zip, "xl/styles.xml", 0, [&](PartStream& s) { xlsx::styles(s); });
+        part(deflate, zip, "xl/styles.xml", 0, [&](PartStream& s) { xlsx::styles(s, styles); });
         for (std::size_t i = 0; i < parts.size(); ++i)
             part(deflate, zip, xlsx::sheetPartName(i + 1), extents[i].maxBytes(),
-                 [&](PartStream& s) { xlsx::worksheet(s, parts[i], extents[i]); });
+                 [&](PartStream& s) { xlsx::worksheet(s, parts[i], extents[i], styles); });
         part(deflate, zip, "xl/sharedStrings.xml", xlsx::sharedStringsMaxBytes(book.strings),
              [&](PartStream& s) { xlsx::sharedStrings(s, book.strings); });
         zip.finish();
