@@ -207,3 +207,13 @@ bool XSession::waitFor(const std::function<bool()>& condition, int timeoutMs) {
     }
     return true;
 }
+
+void XSession::reportFailedCase() {
+    if (!QTest::currentTestFailed() || !ok()) return;
+    QString name = QStringLiteral("%1-%2").arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                               QString::fromLatin1(QTest::currentDataTag()));
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+    const QString picture = QStringLiteral(QUELVAR_BINARY_DIR "/tests/app/xserver-%1.png").arg(name);
+    if (screenshot(picture)) qWarning("screen at failure: %s", qPrintable(picture));
+    qWarning("program output: %s", qPrintable(programOutput()));
+}

@@ -39,6 +39,9 @@ public:
 
     // A picture of the whole screen, to see what went wrong.
     bool screenshot(const QString& path);
+    // When the running test case failed: a picture of the screen beside the build, named after the case,
+    // and the program's output, both in the test's log.
+    void reportFailedCase();
     // A window as it is drawn on the screen, in its own coordinates; null when it cannot be had.
     QImage grab(qulonglong window);
 

@@ -109,14 +109,7 @@ private slots:
     void init() { files = std::make_unique<TestAliases>(); }
 
     void cleanup() {
-        if (QTest::currentTestFailed() && x && x->ok()) {
-            QString name = QStringLiteral("%1-%2").arg(QString::fromLatin1(QTest::currentTestFunction()),
-                                                       QString::fromLatin1(QTest::currentDataTag()));
-            name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
-            const QString picture = QStringLiteral(QUELVAR_BINARY_DIR "/tests/app/xserver-%1.png").arg(name);
-            if (x->screenshot(picture)) qWarning("screen at failure: %s", qPrintable(picture));
-            qWarning("program output: %s", qPrintable(x->programOutput()));
-        }
+        if (x) x->reportFailedCase();
         if (x) x->stopProgram();
         files.reset();
     }
