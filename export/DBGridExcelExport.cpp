@@ -121,11 +121,22 @@ void TDBGridExcelExport::makeReady(const OleVariant& sheet, int columns, quint32
     if (columns > 0)
         sheet.get(u"Range", {QStringLiteral("A1:") + ColumnLetters(columns) + QString::number(lastRow)})
             .call(u"AutoFilter");
+    freezeTitleRow();
+}
+
+void TDBGridExcelExport::freezeTitleRow() {
     // The titles stay in view while the rows scroll.
     const OleVariant window = excelApp_.get(u"ActiveWindow");
     window.put(u"SplitColumn", 0);
     window.put(u"SplitRow", 1);
     window.put(u"FreezePanes", true);
+}
+
+bool TDBGridExcelExport::openScriptWorkbook() {
+    noteCutTexts(0, QString());
+    clearStopped();
+    errorsAtStart_ = ExportErrorCount();
+    return openWorkbook();
 }
 
 OleVariant TDBGridExcelExport::nextSheet(const QString& name) {
@@ -146,12 +157,7 @@ OleVariant TDBGridExcelExport::nextSheet(const QString& name) {
 bool TDBGridExcelExport::exportSheet(const QString& name) {
     requireDataSet();
     CollectColumns();
-    if (sheetsWritten_ == 0) {
-        noteCutTexts(0, QString());
-        clearStopped();
-        errorsAtStart_ = ExportErrorCount();
-        if (!openWorkbook()) return false;
-    }
+    if (sheetsWritten_ == 0 && !openScriptWorkbook()) return false;
     bool ok = true;
     try {
         fillSheet(nextSheet(name), ok);
@@ -164,12 +170,7 @@ bool TDBGridExcelExport::exportSheet(const QString& name) {
 }
 
 bool TDBGridExcelExport::addTableSheet(const QString& name, const QList<QVariantList>& rows) {
-    if (sheetsWritten_ == 0) {
-        noteCutTexts(0, QString());
-        clearStopped();
-        errorsAtStart_ = ExportErrorCount();
-        if (!openWorkbook()) return false;
-    }
+    if (sheetsWritten_ == 0 && !openScriptWorkbook()) return false;
     try {
         const OleVariant sheet = nextSheet(name);
         int columns = 0;
@@ -184,10 +185,7 @@ bool TDBGridExcelExport::addTableSheet(const QString& name, const QList<QVariant
             sheet.get(u"Range", {QStringLiteral("A1:") + ColumnLetters(columns) + QLatin1Char('1')})
                 .get(u"Font")
                 .put(u"Bold", true);
-            const OleVariant window = excelApp_.get(u"ActiveWindow");
-            window.put(u"SplitColumn", 0);
-            window.put(u"SplitRow", 1);
-            window.put(u"FreezePanes", true);
+            freezeTitleRow();
         }
         if (autoFit_) sheet.get(u"Columns").call(u"AutoFit");
         readCutTexts();

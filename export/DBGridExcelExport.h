@@ -55,6 +55,9 @@ private:
     // Attaches to the application or starts one, then adds a workbook; false, with the error recorded,
     // when neither works.
     bool openWorkbook();
+    // The first sheet of a script: a new workbook, its cut texts, stop and errors counted from here.
+    bool openScriptWorkbook();
+    void freezeTitleRow();
     // The sheet to fill next: the new workbook's first, else a new one after the last.
     automation::OleVariant nextSheet(const QString& name);
     void fillSheet(const automation::OleVariant& sheet, bool& ok);
