@@ -88,7 +88,7 @@ bool TDataSet::fetchOne() const {
     return fetchRows(1);
 }
 
-bool TDataSet::fetchRows(qint64 count) const {
+bool TDataSet::fetchRows(qint64 count, std::size_t maxBytes) const {
     if (!source_ || reading_) return false;
     StatementRunner& runner = StatementRunner::instance();
     bool fetched = true;
@@ -106,10 +106,9 @@ bool TDataSet::fetchRows(qint64 count) const {
             reading_ = true;
             cachedRow_ = -1;
             const auto done = qScopeGuard([this] { reading_ = false; });
-            // A batch of long rows ends early: what one hand-over holds stays small whatever the rows.
             const std::size_t bytesBefore = store_.bytesUsed();
             runner.run(cancel.get(), [&] {
-                for (qint64 i = 0; i < count && fetched && store_.bytesUsed() - bytesBefore < MaxBatchBytes; ++i)
+                for (qint64 i = 0; i < count && fetched && store_.bytesUsed() - bytesBefore < maxBytes; ++i)
                     fetched = source.fetch(store_);
             });
             stopped = runner.cancelRequested();
@@ -187,7 +186,8 @@ void TDataSet::Next() {
     // Beside the caller every read is a hand-over to another thread: rows then come a batch at a time, large
     // enough that the hand-over costs nothing beside the rows.
     constexpr qint64 Batch = 16384;
-    if (current_ + 1 >= store_.rowCount()) fetchRows(StatementRunner::instance().beside() ? Batch : 1);
+    // A batch of long rows ends early: what one hand-over holds stays small whatever the rows.
+    if (current_ + 1 >= store_.rowCount()) fetchRows(StatementRunner::instance().beside() ? Batch : 1, MaxBatchBytes);
     if (current_ + 1 < store_.rowCount())
         moveTo(current_ + 1, false, false);
     else

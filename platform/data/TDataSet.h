@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -113,8 +114,8 @@ private:
     const char* cell(qint64 row, int column) const;
     qint64 readRow() const { return readRow_ >= 0 ? readRow_ : current_; }
     bool fetchOne() const;
-    // Reads up to count rows; false once the result has ended.
-    bool fetchRows(qint64 count) const;
+    // Reads up to count rows, beside the caller stopping past maxBytes of them; false once the result has ended.
+    bool fetchRows(qint64 count, std::size_t maxBytes = SIZE_MAX) const;
     void moveTo(qint64 row, bool bof, bool eof);
     void releaseResult();
     // Unidirectional: drops the rows behind the current one once enough are held.

@@ -2,8 +2,10 @@
 
 #include "platform/core/Exception.h"
 #include "platform/data/SqlParameters.h"
+#include "platform/data/StatementRunner.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace quelvar::core;
@@ -27,6 +29,7 @@ private slots:
     void bookmarks();
     void lazyFetching();
     void unidirectionalKeepsNoRowsBehind();
+    void readingBesideBringsEveryRow();
     void displayTextHook();
     void errors_data();
     void errors();
@@ -287,6 +290,34 @@ void QueryTest::unidirectionalKeepsNoRowsBehind() {
     const QString backwards = QStringLiteral("Operação não permitida em um conjunto de dados unidirecional");
     QCOMPARE(errorOf([&] { db.query.First(); }), backwards);
     QCOMPARE(errorOf([&] { db.query.SetRecNo(1); }), backwards);
+}
+
+// Beside the caller rows come in batches bounded in bytes: the bound ends a batch for Next, never a read of
+// the whole result, and a forward-only walk still sees every row while holding only a batch.
+void QueryTest::readingBesideBringsEveryRow() {
+    constexpr int Rows = 200000; // about 20 MiB of rows
+    TestDatabase db("CREATE TABLE big (i INTEGER, s TEXT);"
+                    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000)"
+                    " INSERT INTO big SELECT x, printf('%-100s', 'linha ' || x) FROM c;");
+    StatementRunner::instance().setBeside(true);
+    const auto restore = qScopeGuard([] { StatementRunner::instance().setBeside(false); });
+    db.open(QStringLiteral("SELECT * FROM big ORDER BY i"));
+    db.query.Last();
+    QCOMPARE(db.query.RecordCount(), Rows);
+    QCOMPARE(db.query.Fields(0)->Value(), QVariant(Rows));
+
+    db.query.Close();
+    db.query.SetUniDirectional(true);
+    db.open(QStringLiteral("SELECT * FROM big ORDER BY i"));
+    qint64 rows = 0, wrong = 0;
+    std::size_t largest = 0;
+    for (; !db.query.Eof(); db.query.Next()) {
+        if (db.query.Fields(0)->Value() != QVariant(++rows)) ++wrong;
+        largest = std::max(largest, db.query.storeBytes());
+    }
+    QCOMPARE(rows, Rows);
+    QCOMPARE(wrong, 0);
+    QVERIFY2(largest < 16 * 1024 * 1024, qPrintable(QString::number(largest)));
 }
 
 void QueryTest::displayTextHook() {
