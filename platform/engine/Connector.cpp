@@ -3,6 +3,8 @@
 #include "platform/core/Exception.h"
 #include "platform/engine/AliasFile.h"
 #include "platform/engine/DriverTypes.h"
+#include "platform/engine/MySqlDriver.h"
+#include "platform/engine/PgDriver.h"
 #include "platform/engine/OdbcConnectionString.h"
 
 #include <QFileInfo>
@@ -90,11 +92,9 @@ QSqlDatabase openServer(QSqlDatabase& db, const QString& connectionName, const Q
 
 QSqlDatabase openPostgreSql(const AliasDefinition& alias, const QString& connectionName,
                             const QString& userName, const QString& password) {
-    QSqlDatabase db = addServerDatabase("QPSQL", QStringLiteral("PostgreSQL"), connectionName);
-    db.setHostName(alias.parameter(QStringLiteral("SERVER NAME")));
+    QSqlDatabase db = QSqlDatabase::addDatabase(new PgDriver(pgConnectionParameters(alias, userName)),
+                                                connectionName);
     setPort(db, alias, connectionName);
-    db.setDatabaseName(alias.parameter(QStringLiteral("DATABASE NAME")));
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     return openServer(db, connectionName, userName, password);
 }
 
@@ -121,17 +121,25 @@ QSqlDatabase openInterbase(const AliasDefinition& alias, const QString& connecti
     // Scaled numbers come as the driver's double at best: read as such, their exact digits are rebuilt from
     // it.
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    return openServer(db, connectionName, userName, password);
+    openServer(db, connectionName, userName, password);
+    // Qt's driver passes no configuration in the attachment's parameters: a required encryption is checked
+    // once attached. The login itself travels as Srp's proof, never as the password.
+    if (alias.parameter(QStringLiteral("WIRE CRYPT")) == QLatin1String("required")) {
+        QSqlQuery wire(db);
+        if (!wire.exec(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') FROM RDB$DATABASE")) ||
+            !wire.next() || wire.value(0).toString() != QLatin1String("TRUE")) {
+            wire = QSqlQuery();
+            failAndRemove(db, connectionName,
+                          QStringLiteral("o servidor não cifrou a conexão, e o alias a exige (WIRE CRYPT=required)"));
+        }
+    }
+    return db;
 }
 
 QSqlDatabase openMySql(const AliasDefinition& alias, const QString& connectionName, const QString& userName,
                        const QString& password) {
-    QSqlDatabase db = addServerDatabase("QMYSQL", QStringLiteral("MySQL"), connectionName);
-    db.setHostName(alias.parameter(QStringLiteral("SERVER NAME")));
+    QSqlDatabase db = QSqlDatabase::addDatabase(new MySqlDriver(alias), connectionName);
     setPort(db, alias, connectionName);
-    db.setDatabaseName(alias.parameter(QStringLiteral("DATABASE NAME")));
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
-    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     return openServer(db, connectionName, userName, password);
 }
 
