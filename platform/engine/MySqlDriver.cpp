@@ -32,6 +32,7 @@ bool MySqlDriver::open(const QString&, const QString& user, const QString& passw
     mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
 
     const QString mode = alias_.parameter(QStringLiteral("SSL MODE"));
+    bool enforced = false;
     const QByteArray ca = alias_.parameter(QStringLiteral("SSL CA")).toUtf8();
     const QByteArray cert = alias_.parameter(QStringLiteral("SSL CERT")).toUtf8();
     const QByteArray key = alias_.parameter(QStringLiteral("SSL KEY")).toUtf8();
@@ -40,7 +41,8 @@ bool MySqlDriver::open(const QString&, const QString& user, const QString& passw
         mysql_ssl_set(mysql_, key.isEmpty() ? nullptr : key.constData(),
                       cert.isEmpty() ? nullptr : cert.constData(), ca.isEmpty() ? nullptr : ca.constData(),
                       nullptr, nullptr);
-        const my_bool enforce = mode == QLatin1String("required") || mode.startsWith(QLatin1String("verify"));
+        enforced = mode == QLatin1String("required") || mode.startsWith(QLatin1String("verify"));
+        const my_bool enforce = enforced;
         mysql_options(mysql_, MYSQL_OPT_SSL_ENFORCE, &enforce);
         const my_bool verifyHost = mode == QLatin1String("verify-identity");
         mysql_options(mysql_, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifyHost);
@@ -74,6 +76,16 @@ bool MySqlDriver::open(const QString&, const QString& user, const QString& passw
                                     "ou o usuário e a senha");
         close();
         setLastError(QSqlError(reason, text, QSqlError::ConnectionError));
+        setOpenError(true);
+        return false;
+    }
+    // The library refuses a server without TLS before the login only when it checks the host name; in the
+    // other modes that require TLS the refusal comes here, once the server has seen only a scrambled
+    // proof of the password.
+    if (enforced && !mysql_get_ssl_cipher(mysql_)) {
+        close();
+        const QString text = QStringLiteral("SSL is required, but the server does not support it");
+        setLastError(QSqlError(tlsRefusal(text), text, QSqlError::ConnectionError));
         setOpenError(true);
         return false;
     }

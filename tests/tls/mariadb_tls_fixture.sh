@@ -65,6 +65,15 @@ USER NAME=quelvar_test
 SSL MODE=verify-ca
 SSL CA=ca.pem
 
+[SO_AUTORIDADE_ERRADA]
+TYPE=MYSQL
+SERVER NAME=127.0.0.1
+PORT=$port
+DATABASE NAME=quelvar
+USER NAME=quelvar_test
+SSL MODE=verify-ca
+SSL CA=wrong-ca.pem
+
 [OUTRA_AUTORIDADE]
 TYPE=MYSQL
 SERVER NAME=localhost

@@ -56,6 +56,10 @@ export PGPASSWORD=$superpass PGSSLMODE=verify-full PGSSLROOTCERT=$cluster/certs/
 psql_admin() { psql -v ON_ERROR_STOP=1 -q -h localhost -p "$port" -U admin "$@"; }
 psql_admin -d postgres -c "CREATE ROLE quelvar_test LOGIN PASSWORD '$password'" \
   -c "CREATE DATABASE quelvar OWNER quelvar_test"
+# A database whose name would open other parameters if it were pasted into a connection string.
+psql_admin -d postgres <<'SQL'
+CREATE DATABASE "cofre 'x' host=127.0.0.2 dbname=postgres \" OWNER quelvar_test;
+SQL
 PGPASSWORD=$password psql -v ON_ERROR_STOP=1 -q -h localhost -p "$port" -U quelvar_test -d quelvar <<SQL
 CREATE TABLE contas (id integer PRIMARY KEY, titular text, saldo numeric(12,2));
 INSERT INTO contas SELECT g, 'Titular ' || g, g * 10.5 FROM generate_series(1, 3000) g;
