@@ -36,8 +36,9 @@ QSqlResult* ClientLibraryDriver::createResult() const {
 }
 
 QString connectionEncryption(const QSqlDatabase& db) {
-    const auto* driver = qobject_cast<const ClientLibraryDriver*>(db.driver());
-    return driver && db.isOpen() ? driver->encryption() : QString();
+    if (!db.isOpen() || !db.driver()) return {};
+    if (const auto* driver = qobject_cast<const ClientLibraryDriver*>(db.driver())) return driver->encryption();
+    return db.driver()->property(EncryptionProperty).toString();
 }
 
 } // namespace quelvar::engine

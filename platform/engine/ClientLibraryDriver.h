@@ -21,7 +21,11 @@ public:
     virtual QString encryption() const = 0;
 };
 
-// The encryption of an open connection (see ClientLibraryDriver::encryption); empty for any other driver.
+// Where a connection through one of Qt's own drivers keeps its encryption, found once it opened.
+inline constexpr char EncryptionProperty[] = "quelvarEncryption";
+
+// The encryption of an open connection (see ClientLibraryDriver::encryption, EncryptionProperty); empty when
+// it is not encrypted or not known to be.
 QString connectionEncryption(const QSqlDatabase& db);
 
 } // namespace quelvar::engine

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/engine/AliasFile.h"
+#include "platform/engine/ClientLibraryDriver.h"
 #include "platform/engine/DriverTypes.h"
 #include "platform/engine/MySqlDriver.h"
 #include "platform/engine/PgDriver.h"
@@ -124,15 +125,17 @@ QSqlDatabase openInterbase(const AliasDefinition& alias, const QString& connecti
     openServer(db, connectionName, userName, password);
     // Qt's driver passes no configuration in the attachment's parameters: a required encryption is checked
     // once attached. The login itself travels as Srp's proof, never as the password.
-    if (alias.parameter(QStringLiteral("WIRE CRYPT")) == QLatin1String("required")) {
+    bool encrypted = false;
+    {
         QSqlQuery wire(db);
-        if (!wire.exec(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') FROM RDB$DATABASE")) ||
-            !wire.next() || wire.value(0).toString() != QLatin1String("TRUE")) {
-            wire = QSqlQuery();
-            failAndRemove(db, connectionName,
-                          QStringLiteral("o servidor não cifrou a conexão, e o alias a exige (WIRE CRYPT=required)"));
-        }
+        encrypted =
+            wire.exec(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') FROM RDB$DATABASE")) &&
+            wire.next() && wire.value(0).toString() == QLatin1String("TRUE");
     }
+    if (!encrypted && alias.parameter(QStringLiteral("WIRE CRYPT")) == QLatin1String("required"))
+        failAndRemove(db, connectionName,
+                      QStringLiteral("o servidor não cifrou a conexão, e o alias a exige (WIRE CRYPT=required)"));
+    if (encrypted) db.driver()->setProperty(EncryptionProperty, QStringLiteral("Firebird WireCrypt"));
     return db;
 }
 

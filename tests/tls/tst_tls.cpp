@@ -151,6 +151,31 @@ private slots:
         QVERIFY2(a.error.contains(QStringLiteral("o servidor não aceita conexões com TLS")), qPrintable(a.error));
     }
 
+    // Firebird's own wire encryption, which its server requires by default: a required one is checked and
+    // named; the attachment cannot be asked for less through Qt's driver, so it stays encrypted.
+    void firebirdWireCrypt_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("required") << "required";
+        QTest::newRow("enabled") << "enabled";
+        QTest::newRow("disabled") << "disabled";
+    }
+    void firebirdWireCrypt() {
+        QFETCH(QString, setting);
+        const QString state = QStringLiteral(QUELVAR_FIREBIRD_STATE);
+        QTemporaryDir dir;
+        const QString aliases = dir.filePath(QStringLiteral("aliases.ini"));
+        QFile f(aliases);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[FB]\nTYPE=INTRBASE\nSERVER NAME=127.0.0.1/%1:%2\nUSER NAME=quelvar_test\n"
+                               "WIRE CRYPT=%3\n")
+                    .arg(fixtureFile(state, "port"), fixtureFile(state, "database"), setting)
+                    .toUtf8());
+        f.close();
+        const Attempt a = attempt(aliases, QStringLiteral("FB"), fixtureFile(state, "password"));
+        QVERIFY2(a.error.isEmpty(), qPrintable(a.error));
+        QCOMPARE(a.encryption, QStringLiteral("Firebird WireCrypt"));
+    }
+
     // Quotes, spaces, backslashes, '=' and "key=value" fragments in the database name and in the path of the
     // authority's certificate reach libpq as one value each: the connection is verified, to that database.
     // Pasted into a connection string, the name would open the database postgres on another address and the
