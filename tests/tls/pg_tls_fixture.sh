@@ -39,16 +39,18 @@ install -m 600 "$cluster/certs/server.key" "$cluster/data/server.key"
 install -m 644 "$cluster/certs/server.pem" "$cluster/data/server.crt"
 install -m 644 "$cluster/certs/ca.pem" "$cluster/data/root.crt"
 [ "$(id -u)" -eq 0 ] && chown postgres: "$cluster/data/server.key" "$cluster/data/server.crt" "$cluster/data/root.crt"
-# TLS connections only: a connection in the clear finds no entry and is refused before any password.
+# TLS connections only: a connection in the clear finds no entry and is refused before any password. The
+# database por_certificado takes the client certificate of quelvar_test as its login.
 cat >"$cluster/data/pg_hba.conf" <<HBA
 local all all scram-sha-256
+hostssl por_certificado quelvar_test 127.0.0.1/32 cert
 hostssl all all 127.0.0.1/32 scram-sha-256
 hostssl replication admin 127.0.0.1/32 scram-sha-256
 HBA
 
 port=$(free_port)
 as_owner "$bin/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 \
-  -o "-h 127.0.0.1 -p $port -k $cluster -c fsync=off -c full_page_writes=off -c ssl=on \
+  -o "-h 127.0.0.1 -p $port -k $cluster -c fsync=off -c full_page_writes=off -c ssl=on -c ssl_ca_file=root.crt \
       -c log_connections=on -c wal_level=replica" start >/dev/null \
   || { cat "$cluster/server.log" >&2; exit 1; }
 
@@ -59,6 +61,7 @@ psql_admin -d postgres -c "CREATE ROLE quelvar_test LOGIN PASSWORD '$password'" 
 # A database whose name would open other parameters if it were pasted into a connection string.
 psql_admin -d postgres <<'SQL'
 CREATE DATABASE "cofre 'x' host=127.0.0.2 dbname=postgres \" OWNER quelvar_test;
+CREATE DATABASE por_certificado OWNER quelvar_test;
 SQL
 PGPASSWORD=$password psql -v ON_ERROR_STOP=1 -q -h localhost -p "$port" -U quelvar_test -d quelvar <<SQL
 CREATE TABLE contas (id integer PRIMARY KEY, titular text, saldo numeric(12,2));

@@ -10,6 +10,7 @@
 #include "platform/spreadsheet/objects/Registration.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <libpq-fe.h>
 
@@ -149,6 +150,57 @@ private slots:
         f.close();
         const Attempt a = attempt(aliases, QStringLiteral("EXIGE"), fixtureFile(PlainMariaDbState, "password"));
         QVERIFY2(a.error.contains(QStringLiteral("o servidor não aceita conexões com TLS")), qPrintable(a.error));
+    }
+
+    // A client certificate signed by the server's authority is the login itself on a database that asks for
+    // one: no password at all. Without it the server refuses.
+    void clientCertificate_data() {
+        QTest::addColumn<bool>("withCertificate");
+        QTest::newRow("with the certificate") << true;
+        QTest::newRow("without") << false;
+    }
+    void clientCertificate() {
+        QFETCH(bool, withCertificate);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("certs")));
+        for (const char* name : {"ca.pem", "client.pem", "client.key"})
+            QVERIFY(QFile::copy(PgState + QLatin1Char('/') + QLatin1String(name),
+                                dir.filePath(QStringLiteral("certs/") + QLatin1String(name))));
+        QFile::setPermissions(dir.filePath(QStringLiteral("certs/client.key")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QString aliases = dir.filePath(QStringLiteral("aliases.ini"));
+        QFile f(aliases);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[CERT]\nTYPE=POSTGRESQL\nSERVER NAME=localhost\nPORT=%1\n"
+                               "DATABASE NAME=por_certificado\nUSER NAME=quelvar_test\nSSL MODE=verify-full\n"
+                               "SSL ROOT CERT=certs/ca.pem\n%2")
+                    .arg(fixtureFile(PgState, "port"),
+                         withCertificate ? QStringLiteral("SSL CERT=certs/client.pem\nSSL KEY=certs/client.key\n")
+                                         : QString())
+                    .toUtf8());
+        f.close();
+        const Attempt a = attempt(aliases, QStringLiteral("CERT"), QString());
+        if (withCertificate) {
+            QVERIFY2(a.error.isEmpty(), qPrintable(a.error));
+            QVERIFY(a.encryption.startsWith(QLatin1String("TLSv1.")));
+        } else {
+            QVERIFY2(a.error.contains(QLatin1String("certificate")), qPrintable(a.error));
+        }
+    }
+
+    // MariaDB stops a statement from a second connection, which must be made as the first one was: over
+    // TLS to a server that requires it, or the statement could not be stopped.
+    void mysqlCancelGoesOverTls() {
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("lento.xlsx"));
+        qputenv("QUELVAR_ALIASES", (MariaDbState + QStringLiteral("/aliases.ini")).toUtf8());
+        QElapsedTimer clock;
+        clock.start();
+        const CliRun run = runCli({"--alias", "VERIFICADO", "--timeout", "1", "--output", output, "--sql",
+                                   "SELECT SLEEP(120) FROM contas"},
+                                  fixtureFile(MariaDbState, "password").toUtf8() + "\n");
+        QVERIFY2(run.code == 1 && run.err.contains(QLatin1String("Tempo limite esgotado")), qPrintable(run.err));
+        QVERIFY2(clock.elapsed() < 60000, "the statement was not stopped");
     }
 
     // Firebird's own wire encryption, which its server requires by default: a required one is checked and
