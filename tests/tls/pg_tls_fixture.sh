@@ -85,7 +85,8 @@ for _ in $(seq 100); do
 done
 [ "$n" = 3000 ] || { cat "$cluster/replica.log" >&2; exit 1; }
 
-# PgBouncer in transaction mode: each transaction may run on another server connection.
+# PgBouncer in transaction mode: each transaction may run on another server connection, and here it does:
+# three are kept open and taken in turn, so anything of a session left past its transaction goes missing.
 pooler_port=$(free_port)
 printf '"quelvar_test" "%s"\n' "$password" >"$cluster/userlist.txt"
 cat >"$cluster/pgbouncer.ini" <<INI
@@ -99,6 +100,8 @@ auth_type = scram-sha-256
 auth_file = $cluster/userlist.txt
 pool_mode = transaction
 default_pool_size = 4
+min_pool_size = 3
+server_round_robin = 1
 server_tls_sslmode = verify-full
 server_tls_ca_file = $cluster/certs/ca.pem
 logfile = $cluster/pgbouncer.log
@@ -109,6 +112,12 @@ chmod 600 "$cluster/userlist.txt"
 as_owner pgbouncer -d "$cluster/pgbouncer.ini" >"$cluster/pgbouncer.out" 2>&1 \
   || { cat "$cluster/pgbouncer.out" "$cluster/pgbouncer.log" >&2; exit 1; }
 wait_for_port "$pooler_port" || { cat "$cluster/pgbouncer.log" >&2; exit 1; }
+# Three transactions at once open the three server connections now.
+for _ in 1 2 3; do
+  PGPASSWORD=$password PGSSLMODE=disable psql -q -h 127.0.0.1 -p "$pooler_port" -U quelvar_test -d quelvar \
+    -c "SELECT pg_sleep(0.5)" >/dev/null &
+done
+wait
 
 for f in ca.pem wrong-ca.pem client.pem client.key; do install -m 600 "$cluster/certs/$f" "$state/$f"; done
 ln -sfn "$cluster/server.log" "$state/server.log"

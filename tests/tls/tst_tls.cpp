@@ -267,6 +267,20 @@ private slots:
     // an F3, "Salvar Resultados", and F2 again on the same connection. Nothing of ours may outlive its
     // transaction there: a cursor or a prepared statement left behind would be gone at the next step.
     void windowThroughThePooler() {
+        {
+            // The pooler hands one connection's transactions to different server sessions.
+            const QString name = QStringLiteral("pooled");
+            const AliasDefinition alias =
+                Connector::resolve(PgState + QStringLiteral("/aliases.ini"), QStringLiteral("POOLER"));
+            QSqlDatabase db = Connector::open(alias, name, alias.userName(), fixtureFile(PgState, "password"));
+            QSet<QString> sessions;
+            for (int i = 0; i < 6; ++i)
+                sessions << pgScalar(db, "SELECT pg_backend_pid()");
+            QVERIFY2(sessions.size() > 1, "the fixture's pooler keeps each client on one session");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("pooled"));
+
         Window w(fixtureFile(PgState, "aliases.ini") + QStringLiteral("\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n"));
         QVERIFY(QFile::copy(PgState + QStringLiteral("/ca.pem"), w.aliases.path(QStringLiteral("ca.pem"))));
         w.modals.thenAnswer(logIn(fixtureFile(PgState, "password")));
