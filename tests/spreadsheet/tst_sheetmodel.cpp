@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <limits>
 
@@ -460,6 +462,28 @@ private slots:
         QVERIFY(c);
         QCOMPARE(fromCell(*c, book->strings), QVariant(u"linha 2"_s));
         QCOMPARE(book->strings.size(), 3u);
+    }
+
+    // A number in the general format is as wide as %.10g writes it, eleven characters at most; short
+    // decimals are measured without formatting them and must agree.
+    void generalNumbersMeasuredAsShown() {
+        QList<double> numbers = {3554.27, -3554.3, 0.5, 0.0001, -0.0001, 5e-5, 123456789.1234, 1234567.8999,
+                                 9999999999.5, 99999999999.9999, 0.1 + 0.2, 43648.010416666664, 1e10, 12345.6789};
+        std::uint64_t seed = 20261218;
+        const auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+        for (int i = 0; i < 20000; ++i) {
+            const std::int64_t v = std::int64_t(next() >> 24) - (std::int64_t(1) << 39);
+            numbers << double(v) / 100 << double(v) / 10000 << double(v % 1000000) / 1000;
+        }
+        StringTable strings;
+        for (const double d : numbers) {
+            char shown[64];
+            std::snprintf(shown, sizeof shown, "%.10g", d);
+            const double expected = std::min<double>(double(std::strlen(shown)), 11);
+            const Cell c = Cell::makeNumber(d);
+            QVERIFY2(shownWidth(c, strings) == expected,
+                     qPrintable(u"%1 measured as %2"_s.arg(QLatin1StringView(shown)).arg(shownWidth(c, strings))));
+        }
     }
 
     void autoFitUsesLongestShownText() {

@@ -1,6 +1,7 @@
 // The .xlsx writer on workbook models built here, read back by openpyxl and by the zip tools.
 #include "platform/spreadsheet/model/PutCell.h"
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
+#include "platform/spreadsheet/xlsx/XmlText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SheetReader.h"
 
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -155,6 +157,37 @@ private slots:
             QCOMPARE(seen.kind, u"number"_s);
             QVERIFY2(seen.value.toString() == bitsOf(numbers[i]),
                      qPrintable(u"%1 came back as other bits"_s.arg(numbers[i], 0, 'g', 17)));
+        }
+    }
+
+    // Numbers with few decimals skip the general shortest-text search; their text must still be the one
+    // that search gives, exponent form included, and read back as the same double.
+    void numbersKeepTheirShortestText_data() {
+        QTest::addColumn<QList<double>>("numbers");
+        QTest::newRow("whole, trailing zeros") << QList<double>{1, 10, 60000, 600000, -600000, 1200000, 1e10,
+                                                                 99999999999, 1e11, 123456789012, -7};
+        QTest::newRow("few decimals") << QList<double>{3554.27, -3554.3, 0.5, 0.25, 0.0001, 0.00012, 0.001,
+                                                       99999999999.9999, 99999999999.99995, 1234.5678,
+                                                       0.1 + 0.2, 43648.010416666664, 5e-5};
+        QList<double> sweep;
+        std::uint64_t seed = 20261218;
+        const auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+        for (int i = 0; i < 20000; ++i) {
+            const std::int64_t v = std::int64_t(next() >> 20) - (std::int64_t(1) << 43);
+            sweep << double(v) << double(v) / 100 << double(v % 100000000) / 10000 << double(v) * 1000;
+            sweep << std::ldexp(double(next() >> 11), -53) * std::pow(10.0, int(next() % 24) - 12);
+        }
+        QTest::newRow("sweep") << sweep;
+    }
+    void numbersKeepTheirShortestText() {
+        QFETCH(QList<double>, numbers);
+        for (const double d : numbers) {
+            char ours[xml::MaxNumber], general[xml::MaxNumber];
+            const std::string_view text(ours, std::size_t(xml::number(ours, d) - ours));
+            const std::string_view expected(general,
+                                            std::size_t(std::to_chars(general, general + sizeof general, d).ptr - general));
+            QVERIFY2(text == expected, qPrintable(u"%1 written as %2"_s.arg(QLatin1StringView(expected),
+                                                                            QLatin1StringView(text))));
         }
     }
 

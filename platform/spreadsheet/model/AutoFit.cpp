@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/spreadsheet/model/CellName.h"
+#include "platform/spreadsheet/model/ShortDecimal.h"
 
 namespace quelvar::spreadsheet {
 
@@ -59,6 +60,9 @@ double shownWidth(const Cell& cell, const StringTable& strings) {
                 ++digits;
             return digits + (std::signbit(d) ? 1 : 0);
         }
+        // A short decimal of up to ten digits shows them all, as typed.
+        if (const std::optional<ShortDecimal> s = shortDecimal(d); s && std::fabs(d) < 1e10 && significantDigits(*s) <= 10)
+            return std::min(plainLength(*s), 11);
         // As %.10g would show it, without the locale and several times faster: every cell is measured.
         char buf[32];
         const auto end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 10).ptr;

@@ -28,6 +28,8 @@ public:
             const std::size_t k = slot(c);
             return c.col < columns_ && c.isNumeric() ? byColumn_[std::size_t(c.col) * Slots + k] : defaults_[k];
         }
+        // Columns with a format of their own; the ones after take the defaults.
+        std::size_t columns() const { return columns_; }
 
     private:
         friend class CellStyles;

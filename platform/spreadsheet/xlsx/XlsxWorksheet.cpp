@@ -5,8 +5,10 @@
 #include "platform/spreadsheet/xlsx/Package.h"
 #include "platform/spreadsheet/xlsx/XmlText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace quelvar::spreadsheet::xlsx {
 
@@ -44,36 +46,70 @@ char* cellStart(char* p, std::uint16_t col, const char* row, std::size_t rowLeng
     return put(p + rowLength, "\"");
 }
 
-// A look other than the plain general one goes in as s="n".
-char* look(char* p, std::uint16_t look) {
-    if (look == 0) return p;
-    p = put(p, " s=\"");
-    return put(xml::unsignedNumber(p, look), "\"");
-}
+// What goes between a cell's reference and its value, by column, kind and weight: its look (s="n" unless
+// the plain general one), its type and the value's opening tag. Worked out once per sheet, so that a cell
+// with a look costs one copy, as one without.
+class CellOpenings {
+public:
+    explicit CellOpenings(const CellStyles::SheetLooks& looks) : columns_(looks.columns()) {
+        openings_.resize((columns_ + 1) * KindsAndWeights);
+        for (std::size_t col = 0; col <= columns_; ++col)
+            for (std::uint8_t kind = 0; kind < Kinds; ++kind)
+                for (std::uint8_t bold = 0; bold < 2; ++bold) {
+                    Cell c;
+                    c.col = std::uint16_t(std::min<std::size_t>(col, MaxSheetColumns - 1));
+                    c.kind = CellKind(kind);
+                    c.flags = bold ? Cell::BoldFlag : 0;
+                    openings_[col * KindsAndWeights + kind * 2u + bold] = opening(looks.of(c), c.kind);
+                }
+    }
+    // Copies the opening of the cell's column, kind and weight; returns where it ends.
+    char* put(char* p, const Cell& c) const {
+        const std::size_t col = std::min<std::size_t>(c.col, columns_);
+        const Opening& o = openings_[col * KindsAndWeights + std::size_t(c.kind) * 2u + (c.flags & Cell::BoldFlag)];
+        std::memcpy(p, o.bytes, sizeof o.bytes);
+        return p + o.length;
+    }
 
-char* cell(char* p, const Cell& c, const char* row, std::size_t rowLength, const CellStyles::SheetLooks& looks) {
-    p = look(cellStart(p, c.col, row, rowLength), looks.of(c));
+private:
+    static constexpr std::size_t Kinds = std::size_t(CellKind::Time) + 1;
+    static constexpr std::size_t KindsAndWeights = Kinds * 2;
+    struct Opening {
+        char bytes[23]; // s="65535" t="s"><v>
+        std::uint8_t length = 0;
+    };
+    static Opening opening(std::uint16_t look, CellKind kind) {
+        Opening o{};
+        char* p = o.bytes;
+        if (look != 0) p = xlsx::put(xml::unsignedNumber(xlsx::put(p, " s=\""), look), "\"");
+        if (kind == CellKind::Bool) p = xlsx::put(p, " t=\"b\"");
+        if (kind == CellKind::String) p = xlsx::put(p, " t=\"s\"");
+        o.length = std::uint8_t(xlsx::put(p, "><v>") - o.bytes);
+        return o;
+    }
+    std::size_t columns_;
+    std::vector<Opening> openings_;
+};
+
+char* cell(char* p, const Cell& c, const char* row, std::size_t rowLength, const CellOpenings& openings) {
+    p = openings.put(cellStart(p, c.col, row, rowLength), c);
     switch (c.kind) {
     case CellKind::Empty: // not stored; never reached
     case CellKind::Number:
     case CellKind::Date:
     case CellKind::DateTime:
     case CellKind::Time:
-        p = put(p, "><v>");
         break;
     case CellKind::Bool:
-        p = put(p, " t=\"b\"><v>");
         *p++ = c.boolean() ? '1' : '0';
         return put(p, "</v></c>");
     case CellKind::String:
-        p = put(p, " t=\"s\"><v>");
         return put(xml::unsignedNumber(p, c.stringIndex()), "</v></c>");
     }
     return put(xml::number(p, c.number()), "</v></c>");
 }
 
-void row(PartStream& out, std::uint32_t localRow, const Cell* cells, std::size_t n,
-         const CellStyles::SheetLooks& looks) {
+void row(PartStream& out, std::uint32_t localRow, const Cell* cells, std::size_t n, const CellOpenings& openings) {
     char digits[12];
     const std::size_t length = std::size_t(xml::unsignedNumber(digits, localRow + 1ull) - digits);
     char* p = out.room(MaxRowBytes + n * MaxCellBytes);
@@ -81,7 +117,7 @@ void row(PartStream& out, std::uint32_t localRow, const Cell* cells, std::size_t
     std::memcpy(p, digits, length);
     p = put(p + length, "\">");
     for (std::size_t k = 0; k < n; ++k)
-        if (cells[k].kind != CellKind::Empty) p = cell(p, cells[k], digits, length, looks);
+        if (cells[k].kind != CellKind::Empty) p = cell(p, cells[k], digits, length, openings);
     out.commit(put(p, "</row>"));
 }
 
@@ -187,7 +223,7 @@ SheetExtent measure(const SheetPart& part) {
 }
 
 void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent, const CellStyles& styles) {
-    const CellStyles::SheetLooks looks = styles.forSheet(*part.sheet);
+    const CellOpenings openings(styles.forSheet(*part.sheet));
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
@@ -198,10 +234,10 @@ void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent
     out.append("<sheetData>");
     if (part.withHeader)
         part.sheet->forEachRow(
-            0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { row(out, 0, cells, n, looks); });
+            0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { row(out, 0, cells, n, openings); });
     part.sheet->forEachRow(
         part.firstRow, part.lastRow,
-        [&](std::uint32_t r, const Cell* cells, std::size_t n) { row(out, r - part.rowShift, cells, n, looks); });
+        [&](std::uint32_t r, const Cell* cells, std::size_t n) { row(out, r - part.rowShift, cells, n, openings); });
     out.append("</sheetData>");
     autoFilter(out, part);
     out.append("<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "

@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/xlsx/XmlText.h"
 
+#include "platform/spreadsheet/model/ShortDecimal.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -121,6 +123,29 @@ bool isSpace(char32_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The shortest text of a short decimal as to_chars writes it, without its general search; null when that
+// text is in exponent form, which to_chars chooses for a whole number with many trailing zeros or a tiny
+// fraction.
+char* shortDecimalText(char* p, double d) {
+    const std::optional<ShortDecimal> s = shortDecimal(d);
+    if (!s || (s->whole == 0 && s->decimals == 0)) return nullptr; // zero: to_chars writes "0"
+    const int significant = significantDigits(*s);
+    const int exponentLength = (s->negative ? 1 : 0) + significant + (significant > 1 ? 1 : 0) + 4; // d.de+XX
+    if (exponentLength < plainLength(*s)) return nullptr;
+    if (s->negative) *p++ = '-';
+    p = std::to_chars(p, p + 20, s->whole).ptr;
+    if (s->decimals) {
+        *p++ = '.';
+        std::uint32_t fraction = s->fraction;
+        for (int k = s->decimals - 1; k >= 0; --k) {
+            p[k] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        p += s->decimals;
+    }
+    return p;
+}
+
 } // namespace
 
 char* number(char* p, double d) {
@@ -129,6 +154,7 @@ char* number(char* p, double d) {
         std::memcpy(p, "-0.0", 4);
         return p + 4;
     }
+    if (char* end = shortDecimalText(p, d)) return end;
     return std::to_chars(p, p + MaxNumber, d).ptr;
 }
 
