@@ -2,6 +2,13 @@
 
 #include <QTimeZone>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <climits>
+#include <ctime>
+#include <optional>
+
 namespace quelvar::data {
 
 namespace {
@@ -45,8 +52,82 @@ qsizetype readTime(const char* text, qsizetype size, QTime& time) {
 
 } // namespace
 
+namespace {
+
+constexpr qint64 MSecsPerDay = 86400000;
+constexpr qint64 JulianDay1970 = 2440588;
+
+constexpr int OffsetChanges = INT32_MIN; // kept for a day on which the zone changes its offset
+
+// Most days keep one offset from UTC from midnight to midnight. Such a day's offset is kept here, so that a
+// time on it is made local from the instant, without the C library's search for the instant that each local
+// date and time otherwise costs. Entries: the day in the high half, the offset in the low one; 0 is empty.
+class DayOffsets {
+public:
+    std::optional<int> find(qint64 julianDay) {
+        forgetOnZoneChange();
+        const std::uint64_t e = slot(julianDay).load(std::memory_order_relaxed);
+        if (e == 0 || std::int64_t(e >> 32) != julianDay) return std::nullopt;
+        return int(std::int32_t(std::uint32_t(e)));
+    }
+    void keep(qint64 julianDay, int offset) {
+        if (julianDay <= 0 || julianDay > INT32_MAX) return;
+        slot(julianDay).store(std::uint64_t(julianDay) << 32 | std::uint32_t(offset), std::memory_order_relaxed);
+    }
+
+private:
+    static constexpr std::size_t Size = 4096;
+    std::atomic<std::uint64_t>& slot(qint64 julianDay) { return entries_[std::size_t(julianDay) % Size]; }
+    // A zone set by TZ and tzset() while running (tests do) renames the zone's abbreviations.
+    void forgetOnZoneChange() {
+        const char* standard = tzname[0];
+        const char* summer = tzname[1];
+        if (standard == standardName_.load(std::memory_order_relaxed) &&
+            summer == summerName_.load(std::memory_order_relaxed))
+            return;
+        for (auto& e : entries_)
+            e.store(0, std::memory_order_relaxed);
+        standardName_.store(standard, std::memory_order_relaxed);
+        summerName_.store(summer, std::memory_order_relaxed);
+    }
+    std::array<std::atomic<std::uint64_t>, Size> entries_{};
+    std::atomic<const char*> standardName_{nullptr};
+    std::atomic<const char*> summerName_{nullptr};
+};
+
+DayOffsets& dayOffsets() {
+    static DayOffsets offsets;
+    return offsets;
+}
+
+// The day's one offset, from its two midnights; OffsetChanges when the zone changes it that day.
+int singleOffset(QDate date) {
+    const QDateTime start(date, QTime(0, 0)), end(date.addDays(1), QTime(0, 0));
+    if (!start.isValid() || !end.isValid() || start.time() != QTime(0, 0) || end.time() != QTime(0, 0) ||
+        start.offsetFromUtc() != end.offsetFromUtc())
+        return OffsetChanges;
+    return start.offsetFromUtc();
+}
+
+} // namespace
+
 // A wall-clock time that the local zone skips (a daylight-saving gap) would come back moved.
 bool localDateTime(QDate date, QTime time, QDateTime& dateTime) {
+    const qint64 day = date.toJulianDay();
+    std::optional<int> offset = dayOffsets().find(day);
+    if (!offset && date.isValid()) {
+        offset = singleOffset(date);
+        dayOffsets().keep(day, *offset);
+    }
+    if (offset && *offset != OffsetChanges && time.isValid()) {
+        const qint64 wall = (day - JulianDay1970) * MSecsPerDay + time.msecsSinceStartOfDay();
+        const QDateTime fast = QDateTime::fromMSecsSinceEpoch(wall - qint64(*offset) * 1000, Qt::LocalTime);
+        // The fields read back tell that the kept offset is still the zone's.
+        if (fast.time() == time && fast.date() == date) {
+            dateTime = fast;
+            return true;
+        }
+    }
     const QDateTime local(date, time);
     if (!local.isValid() || local.time() != time || local.date() != date) return false;
     dateTime = local;
@@ -63,9 +144,6 @@ bool wallDateTime(QDate date, QTime time, QDateTime& dateTime) {
 } // namespace
 
 namespace {
-constexpr qint64 MSecsPerDay = 86400000;
-constexpr qint64 JulianDay1970 = 2440588;
-
 qint64 floorDay(qint64 msecs) {
     return msecs >= 0 ? msecs / MSecsPerDay : (msecs + 1) / MSecsPerDay - 1;
 }

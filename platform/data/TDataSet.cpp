@@ -12,6 +12,9 @@ using namespace quelvar::core;
 namespace quelvar::data {
 
 namespace {
+// Rows one read beside the caller brings at most, and a forward-only set holds before it drops them.
+constexpr std::size_t MaxBatchBytes = 8u << 20;
+
 // Restores the row that fields read, after reading another one for the grid.
 class ReadRowScope {
 public:
@@ -103,8 +106,10 @@ bool TDataSet::fetchRows(qint64 count) const {
             reading_ = true;
             cachedRow_ = -1;
             const auto done = qScopeGuard([this] { reading_ = false; });
+            // A batch of long rows ends early: what one hand-over holds stays small whatever the rows.
+            const std::size_t bytesBefore = store_.bytesUsed();
             runner.run(cancel.get(), [&] {
-                for (qint64 i = 0; i < count && fetched; ++i)
+                for (qint64 i = 0; i < count && fetched && store_.bytesUsed() - bytesBefore < MaxBatchBytes; ++i)
                     fetched = source.fetch(store_);
             });
             stopped = runner.cancelRequested();
@@ -162,7 +167,8 @@ void TDataSet::throwBackwards() const {
 void TDataSet::dropPassedRows() {
     // Rows go in batches: dropping them is a copy of the current row, cheap once per thousand.
     constexpr qint64 HeldRows = 1024;
-    if (!uniDirectional_ || current_ + 1 < store_.rowCount() || store_.rowCount() < HeldRows) return;
+    if (!uniDirectional_ || current_ + 1 < store_.rowCount()) return;
+    if (store_.rowCount() < HeldRows && store_.bytesUsed() < MaxBatchBytes) return;
     store_.keepLastRowOnly();
     passed_ += current_;
     current_ = 0;
@@ -178,8 +184,9 @@ void TDataSet::First() {
 void TDataSet::Next() {
     if (!active_ || eof_) return;
     dropPassedRows();
-    // Beside the caller every read is a hand-over to another thread: rows then come a batch at a time.
-    constexpr qint64 Batch = 1024;
+    // Beside the caller every read is a hand-over to another thread: rows then come a batch at a time, large
+    // enough that the hand-over costs nothing beside the rows.
+    constexpr qint64 Batch = 16384;
     if (current_ + 1 >= store_.rowCount()) fetchRows(StatementRunner::instance().beside() ? Batch : 1);
     if (current_ + 1 < store_.rowCount())
         moveTo(current_ + 1, false, false);

@@ -124,6 +124,26 @@ private slots:
         QCOMPARE(last.value(QStringLiteral("E") + lastRow).toString(), QStringLiteral("cidade %1").arg(Rows % 200));
         QCOMPARE(last.size(), 10 * (Rows - 4 * 65535 + 1));
     }
+
+    // Rows of long texts: a forward-only read once held a thousand rows at a time, 450 MiB of these.
+    void longRowsAreNotHeldTogether() {
+        constexpr long BoundKiB = 128 * 1024;
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("textos longos.xlsx"));
+        const QString sql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                                           "SELECT i AS id, i || printf('%.*c', 400000, 'x') AS texto FROM n");
+        const MeasuredRun run = runMeasured(
+            QStringList{"--quiet", "--alias", "DEMO", "--output", output, "--sql", sql}, dir.filePath(QStringLiteral("peak")));
+        // Each text is cut to what a cell holds, which the program reports with status 0.
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.peakKiB > 0 && run.peakKiB <= BoundKiB, qPrintable(QStringLiteral("peak %1 KiB").arg(run.peakKiB)));
+        // Every row arrived: .xlsx, since FreeXL refuses an .xls of texts this long.
+        const XlsFile sheets = XlsFile::read(output);
+        QCOMPARE(sheets.error, FREEXL_OK);
+        QCOMPARE(sheets.sheets.first().size(), 2 * 1501);
+        QCOMPARE(sheets.sheets.first().value(QStringLiteral("A1501")).toDouble(), 1500.0);
+        QCOMPARE(sheets.sheets.first().value(QStringLiteral("B1501")).toString().size(), 32767);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliMemory)

@@ -1,9 +1,12 @@
 #include "platform/data/FieldValues.h"
+#include "platform/data/IsoDateText.h"
 #include "platform/data/RowStore.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <QTest>
+#include <ctime>
 #include <limits>
 
 using namespace quelvar::data;
@@ -15,6 +18,7 @@ private slots:
     void abandonedRowLeavesNoTrace();
     void dayAndWallClockCellsReadAsDatesAndLocalTimes_data();
     void dayAndWallClockCellsReadAsDatesAndLocalTimes();
+    void wallClocksAreTheZonesLocalTimes();
 };
 
 namespace {
@@ -141,3 +145,49 @@ void RowStoreTest::dayAndWallClockCellsReadAsDatesAndLocalTimes() {
 
 QTEST_MAIN(RowStoreTest)
 #include "tst_rowstore.moc"
+
+// Each wall-clock time read as local time is the one the zone itself gives, also on the days the zone changes
+// its offset and after the zone changes while running; the days already seen must not keep the old zone's.
+void RowStoreTest::wallClocksAreTheZonesLocalTimes() {
+    struct Case {
+        const char* zone;
+        QDate date;
+        QTime time;
+    };
+    const Case cases[] = {
+        {"UTC", {2019, 2, 16}, {23, 30}},
+        {"America/Sao_Paulo", {2019, 2, 16}, {23, 30}}, // the hour before summer time ended: twice that night
+        {"America/Sao_Paulo", {2019, 2, 17}, {10, 0}},
+        {"America/Sao_Paulo", {2018, 11, 4}, {0, 30}}, // skipped
+        {"America/Sao_Paulo", {2018, 11, 4}, {12, 0}},
+        {"America/Sao_Paulo", {2024, 3, 15}, {13, 45, 30, 500}},
+        {"Europe/Lisbon", {2024, 3, 15}, {13, 45, 30, 500}},
+        {"Europe/Lisbon", {2024, 3, 31}, {1, 30}}, // skipped
+        {"Europe/Lisbon", {2024, 10, 27}, {1, 30}}, // twice
+        {"Asia/Kolkata", {1969, 12, 31}, {23, 59, 59, 999}},
+        {"UTC", {2024, 3, 15}, {13, 45, 30, 500}},
+    };
+    const QByteArray zone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+        tzset();
+    });
+    for (const Case& c : cases) {
+        qputenv("TZ", c.zone);
+        tzset();
+        const QDateTime reference(c.date, c.time);
+        const bool exists = reference.isValid() && reference.date() == c.date && reference.time() == c.time;
+        for (int again = 0; again < 2; ++again) { // the second time from what the first one kept
+            QDateTime local;
+            const QString where = QStringLiteral("%1 %2 %3").arg(QLatin1StringView(c.zone), c.date.toString(Qt::ISODate),
+                                                                 c.time.toString(Qt::ISODateWithMs));
+            QVERIFY2(localDateTime(c.date, c.time, local) == exists, qPrintable(where));
+            if (!exists) continue;
+            QVERIFY2(local.timeSpec() == Qt::LocalTime, qPrintable(where));
+            QVERIFY2(local.date() == c.date && local.time() == c.time, qPrintable(where));
+            // Where the hour comes twice either instant is that time (the zone's own answer varies).
+            const QDateTime instant = QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch(), Qt::LocalTime);
+            QVERIFY2(instant.date() == c.date && instant.time() == c.time, qPrintable(where));
+        }
+    }
+}
