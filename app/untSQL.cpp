@@ -184,6 +184,11 @@ void TForm1::createControls() {
     panel1->setMinimumWidth(50);
     StatusBar1->addWidget(panel0);
     StatusBar1->addWidget(panel1, 1);
+    // Our own: the protocol that encrypts the connection, beside every message of the bar.
+    encryption_ = new QLabel(StatusBar1);
+    encryption_->setObjectName(QStringLiteral("StatusEncryption"));
+    encryption_->setToolTip(QStringLiteral("Conexão cifrada"));
+    StatusBar1->addPermanentWidget(encryption_);
 
     auto* resultLayout = new QVBoxLayout(GroupBox2);
     resultLayout->setContentsMargins(2, 2, 2, 2);
@@ -404,7 +409,9 @@ void TForm1::Button1Click() {
     try {
         Database1->Close();
         Database1->SetAliasName(alias);
+        encryption_->clear();
         Database1->Open();
+        encryption_->setText(Database1->encryption());
         Button1->setText(Disconnect);
         btn1->setEnabled(true);
         Memo1->setFocus();

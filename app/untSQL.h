@@ -104,6 +104,7 @@ private:
     bool closeRequested_ = false;
     bool showingRunning_ = false;
     bool btn1WasEnabled_ = false;
+    QLabel* encryption_ = nullptr;
     QTimer runningTimer_;
     QCursor editorCursor_;
     QCursor gridCursor_;

@@ -64,6 +64,7 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
     } catch (const std::exception& e) {
         return {ExitFailed, connectionError(request.alias, errorMessage(e)), 0};
     }
+    if (request.onConnected) request.onConnected(database.encryption());
 
     // Only reading is allowed: every statement is checked before the first runs, and on a server they run
     // inside a transaction that is always rolled back. The query is closed first so that nothing is

@@ -28,6 +28,8 @@ struct ExportRequest {
     bool plain = false;
     bool withQuery = false; // a last sheet "Consulta" tells what ran
     std::function<void(quint64 done, quint64 total)> onProgress; // total UnknownTotal until the rows end
+    // Once connected: the protocol that encrypts the connection ("TLSv1.3"), empty when it is not encrypted.
+    std::function<void(const QString& encryption)> onConnected;
 };
 
 // The rows are read forward only, so their number is known only at the end.

@@ -15,7 +15,7 @@ constexpr KnownOption KnownOptions[] = {
     {"alias", Kind::Value},   {"sql", Kind::Value},      {"sql-file", Kind::Value}, {"output", Kind::Value},
     {"user", Kind::Value},    {"landscape", Kind::Flag}, {"autofit", Kind::Flag},   {"quiet", Kind::Flag},
     {"progress", Kind::Flag}, {"help", Kind::Flag},      {"version", Kind::Flag},   {"timeout", Kind::Value},
-    {"plain", Kind::Flag},    {"with-query", Kind::Flag},
+    {"plain", Kind::Flag},    {"with-query", Kind::Flag}, {"verbose", Kind::Flag},
 };
 
 const KnownOption* findOption(const QString& name) {
@@ -35,6 +35,8 @@ void setFlag(ExportOptions& o, const QString& name) {
         o.plain = true;
     else if (name == QLatin1String("quiet"))
         o.quiet = true;
+    else if (name == QLatin1String("verbose"))
+        o.verbose = true;
     else if (name == QLatin1String("progress"))
         o.progress = true;
     else if (name == QLatin1String("help"))
@@ -157,6 +159,8 @@ QString usageText() {
         "                      SQL, o alias, quando rodou e quantas linhas deu; e a versão do programa\n"
         "  --quiet             sem barra de progresso nem avisos (erros continuam saindo)\n"
         "  --progress          barra de progresso mesmo quando a saída de erro não é um terminal\n"
+        "  --verbose           diz na saída de erro a que alias se conectou e, numa conexão cifrada,\n"
+        "                      o protocolo (por exemplo TLSv1.3)\n"
         "  --timeout SEGUNDOS  cancela o comando que ler por mais tempo que isso (saída 1, \"Tempo\n"
         "                      limite esgotado\"); nada é salvo\n"
         "  --help, -h          mostra esta ajuda\n"

@@ -5,6 +5,7 @@
 #include "platform/data/StatementCancel.h"
 #include "platform/data/TSession.h"
 #include "platform/engine/AliasFile.h"
+#include "platform/engine/ClientLibraryDriver.h"
 #include "platform/engine/Connector.h"
 #include "platform/engine/DatabaseFiles.h"
 #include "platform/engine/DriverTypes.h"
@@ -86,6 +87,10 @@ void TDatabase::Close() {
         releaseFileInUse(file);
     filesInUse_.clear();
     connected_ = false;
+}
+
+QString TDatabase::encryption() const {
+    return connected_ ? connectionEncryption(connection()) : QString();
 }
 
 void TDatabase::addClient(DatabaseClient* client) {

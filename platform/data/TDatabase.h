@@ -54,6 +54,8 @@ public:
     // The open connection; valid only while Connected().
     // Our own additions.
     QSqlDatabase connection() const { return QSqlDatabase::database(connectionName_, false); }
+    // The protocol that encrypts the open connection ("TLSv1.3"); empty when it is not encrypted or closed.
+    QString encryption() const;
     // The alias the open connection was made with.
     const engine::AliasDefinition& alias() const { return alias_; }
 

@@ -14,6 +14,7 @@
 #include <QStringConverter>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -45,9 +46,56 @@ bool connectionStringHoldsPassword(const QString& connection) {
     return false;
 }
 
+// The keys each alias type reads; a key outside its type's list is a typing error or a setting that
+// would be silently ignored (an SSL key on the wrong type), so the entry is set aside.
+struct TypeKeys {
+    const char* type;
+    std::initializer_list<const char*> keys;
+};
+
+const TypeKeys KnownKeys[] = {
+    {DriverStandard, {"PATH"}},
+    {DriverPostgreSql,
+     {"SERVER NAME", "PORT", "DATABASE NAME", "SSL MODE", "SSL ROOT CERT", "SSL CERT", "SSL KEY",
+      "TARGET SESSION ATTRS"}},
+    {DriverMySql, {"SERVER NAME", "PORT", "DATABASE NAME", "SSL MODE", "SSL CA", "SSL CERT", "SSL KEY"}},
+    {DriverInterbase, {"SERVER NAME", "ROLE NAME", "CHARSET", "WIRE CRYPT"}},
+    {DriverOdbc, {"ODBC DSN", "CONNECTION STRING"}},
+};
+
+// Keys of files, read relative to the alias file as PATH is.
+const char* const FileKeys[] = {"SSL ROOT CERT", "SSL CERT", "SSL KEY", "SSL CA"};
+
+// The values a key takes, where it takes only some; compared without regard to case.
+struct KeyValues {
+    const char* type;
+    const char* key;
+    std::initializer_list<const char*> values;
+};
+
+const KeyValues KnownValues[] = {
+    {DriverPostgreSql, "SSL MODE", {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"}},
+    {DriverPostgreSql,
+     "TARGET SESSION ATTRS",
+     {"any", "read-write", "read-only", "primary", "standby", "prefer-standby"}},
+    {DriverMySql, "SSL MODE", {"disabled", "preferred", "required", "verify-ca", "verify-identity"}},
+    {DriverInterbase, "WIRE CRYPT", {"disabled", "enabled", "required"}},
+};
+
+bool keyKnown(const QString& type, const QString& key) {
+    if (key == QLatin1String("TYPE") || key == QLatin1String("DESCRIPTION") || key == QLatin1String("USER NAME"))
+        return true;
+    for (const TypeKeys& known : KnownKeys)
+        if (type == QLatin1String(known.type))
+            return std::any_of(known.keys.begin(), known.keys.end(),
+                               [&](const char* k) { return key == QLatin1String(k); });
+    return true; // an unknown type is reported as such
+}
+
 struct Section {
     AliasDefinition alias;
     int line = 0;
+    QHash<QString, int> keyLines;
     std::optional<AliasProblem> problem;
 };
 
@@ -76,6 +124,40 @@ void finish(const QString& path, const QString& folder, Section& section, QList<
     } else {
         a.physicalPath = a.parameter(QStringLiteral("SERVER NAME"));
     }
+    if (isKnownDriverType(a.driverType)) {
+        for (auto it = a.parameters.begin(); it != a.parameters.end(); ++it) {
+            const int line = section.keyLines.value(it.key(), section.line);
+            if (!keyKnown(a.driverType, it.key())) {
+                setAside(path, section, line,
+                         QStringLiteral("a chave %1 não vale para alias do tipo %2").arg(it.key(), a.driverType));
+                continue;
+            }
+            for (const KeyValues& known : KnownValues) {
+                if (a.driverType != QLatin1String(known.type) || it.key() != QLatin1String(known.key)) continue;
+                const auto match = std::find_if(known.values.begin(), known.values.end(), [&](const char* v) {
+                    return it.value().compare(QLatin1String(v), Qt::CaseInsensitive) == 0;
+                });
+                QStringList allowed;
+                for (const char* v : known.values)
+                    allowed << QLatin1String(v);
+                if (match == known.values.end())
+                    setAside(path, section, line,
+                             QStringLiteral("valor inválido de %1: '%2' (use %3)")
+                                 .arg(it.key(), it.value(), allowed.join(QStringLiteral(", "))));
+                else
+                    it.value() = QLatin1String(*match);
+            }
+            for (const char* fileKey : FileKeys)
+                if (it.key() == QLatin1String(fileKey) && !it.value().isEmpty())
+                    it.value() = QDir::cleanPath(QDir(folder).absoluteFilePath(it.value()));
+        }
+    }
+    // Without an authority named the client library would check nothing.
+    if (a.driverType == QLatin1String(DriverMySql) &&
+        a.parameter(QStringLiteral("SSL MODE")).startsWith(QLatin1String("verify")) &&
+        a.parameter(QStringLiteral("SSL CA")).isEmpty())
+        setAside(path, section, section.keyLines.value(QStringLiteral("SSL MODE"), section.line),
+                 QStringLiteral("SSL MODE=%1 exige a chave SSL CA").arg(a.parameter(QStringLiteral("SSL MODE"))));
     if (a.driverType == QLatin1String(DriverOdbc)) {
         const QString connection = a.parameter(QStringLiteral("CONNECTION STRING"));
         if (a.parameter(QStringLiteral("ODBC DSN")).isEmpty() && connection.isEmpty())
@@ -202,8 +284,10 @@ AliasFile AliasFile::parse(const QString& path, const QString& text) {
                      QStringLiteral("senhas não são guardadas no arquivo de aliases (chave PASSWORD)"));
         else if (current->alias.parameters.contains(key))
             setAside(path, *current, lineNo, QStringLiteral("chave %1 repetida").arg(key));
-        else
+        else {
             current->alias.parameters.insert(key, value);
+            current->keyLines.insert(key, lineNo);
+        }
     }
     if (current) finish(path, folder, *current, result.aliases_, result.problems_);
     return result;

@@ -2,7 +2,10 @@
 
 #include "platform/core/Exception.h"
 #include "platform/engine/AliasFile.h"
+#include "platform/engine/ClientLibraryDriver.h"
 #include "platform/engine/DriverTypes.h"
+#include "platform/engine/MySqlDriver.h"
+#include "platform/engine/PgDriver.h"
 #include "platform/engine/OdbcConnectionString.h"
 
 #include <QFileInfo>
@@ -90,11 +93,9 @@ QSqlDatabase openServer(QSqlDatabase& db, const QString& connectionName, const Q
 
 QSqlDatabase openPostgreSql(const AliasDefinition& alias, const QString& connectionName,
                             const QString& userName, const QString& password) {
-    QSqlDatabase db = addServerDatabase("QPSQL", QStringLiteral("PostgreSQL"), connectionName);
-    db.setHostName(alias.parameter(QStringLiteral("SERVER NAME")));
+    QSqlDatabase db = QSqlDatabase::addDatabase(new PgDriver(pgConnectionParameters(alias, userName)),
+                                                connectionName);
     setPort(db, alias, connectionName);
-    db.setDatabaseName(alias.parameter(QStringLiteral("DATABASE NAME")));
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     return openServer(db, connectionName, userName, password);
 }
 
@@ -121,17 +122,27 @@ QSqlDatabase openInterbase(const AliasDefinition& alias, const QString& connecti
     // Scaled numbers come as the driver's double at best: read as such, their exact digits are rebuilt from
     // it.
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    return openServer(db, connectionName, userName, password);
+    openServer(db, connectionName, userName, password);
+    // Qt's driver passes no configuration in the attachment's parameters: a required encryption is checked
+    // once attached. The login itself travels as Srp's proof, never as the password.
+    bool encrypted = false;
+    {
+        QSqlQuery wire(db);
+        encrypted =
+            wire.exec(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') FROM RDB$DATABASE")) &&
+            wire.next() && wire.value(0).toString() == QLatin1String("TRUE");
+    }
+    if (!encrypted && alias.parameter(QStringLiteral("WIRE CRYPT")) == QLatin1String("required"))
+        failAndRemove(db, connectionName,
+                      QStringLiteral("o servidor não cifrou a conexão, e o alias a exige (WIRE CRYPT=required)"));
+    if (encrypted) db.driver()->setProperty(EncryptionProperty, QStringLiteral("Firebird WireCrypt"));
+    return db;
 }
 
 QSqlDatabase openMySql(const AliasDefinition& alias, const QString& connectionName, const QString& userName,
                        const QString& password) {
-    QSqlDatabase db = addServerDatabase("QMYSQL", QStringLiteral("MySQL"), connectionName);
-    db.setHostName(alias.parameter(QStringLiteral("SERVER NAME")));
+    QSqlDatabase db = QSqlDatabase::addDatabase(new MySqlDriver(alias), connectionName);
     setPort(db, alias, connectionName);
-    db.setDatabaseName(alias.parameter(QStringLiteral("DATABASE NAME")));
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
-    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     return openServer(db, connectionName, userName, password);
 }
 

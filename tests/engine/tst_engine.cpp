@@ -4,6 +4,7 @@
 #include "platform/engine/DatabaseFiles.h"
 #include "platform/engine/DatabaseList.h"
 #include "platform/engine/OdbcConnectionString.h"
+#include "platform/engine/PgDriver.h"
 #include "tests/support/ChildProcess.h"
 
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <libpq-fe.h>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +130,22 @@ private slots:
         QTest::newRow("odbc password spelt out")
             << "[B]\nTYPE=ODBC\nCONNECTION STRING=DRIVER=x;PASSWORD=secret;UID=u\n"
             << "B" << 4 << "PWD";
+        QTest::newRow("an SSL key of another type") << "[B]\nTYPE=POSTGRESQL\nSERVER NAME=h\nSSL CA=ca.pem\n"
+                                                    << "B" << 7 << "SSL CA";
+        QTest::newRow("a server key on a file alias") << "[B]\nTYPE=STANDARD\nPATH=b\nSSL MODE=require\n"
+                                                      << "B" << 7 << "SSL MODE";
+        QTest::newRow("a mistyped key") << "[B]\nTYPE=MYSQL\nSERVER NAME=h\nSSL_MODE=required\n"
+                                        << "B" << 7 << "SSL_MODE";
+        QTest::newRow("a wire setting on PostgreSQL") << "[B]\nTYPE=POSTGRESQL\nWIRE CRYPT=required\n"
+                                                      << "B" << 6 << "WIRE CRYPT";
+        QTest::newRow("PostgreSQL's mode name on MySQL") << "[B]\nTYPE=MYSQL\nSSL MODE=verify-full\nSSL CA=c\n"
+                                                         << "B" << 6 << "verify-identity";
+        QTest::newRow("MySQL's mode name on PostgreSQL") << "[B]\nTYPE=POSTGRESQL\nSSL MODE=required\n"
+                                                         << "B" << 6 << "verify-full";
+        QTest::newRow("an unknown wire setting") << "[B]\nTYPE=INTRBASE\nWIRE CRYPT=yes\n"
+                                                 << "B" << 6 << "required";
+        QTest::newRow("a MySQL check without an authority") << "[B]\nTYPE=MYSQL\nSSL MODE=verify-ca\n"
+                                                            << "B" << 6 << "SSL CA";
     }
     void setsBadEntriesAside() {
         QFETCH(QString, entry);
@@ -150,6 +169,76 @@ private slots:
         QVERIFY2(problem->message.contains(fragment), qPrintable(problem->message));
         QVERIFY2(!problem->message.contains(QStringLiteral("secret")), "a password must never be echoed");
         QCOMPARE(file.problemText(), problem->message);
+    }
+
+    // Certificate paths read as PATH does, and a mode is taken in any case but passed as the library spells it.
+    void tlsKeysOfEachServerType() {
+        const AliasFile file = AliasFile::parse(
+            QStringLiteral("/etc/q/aliases.ini"),
+            QStringLiteral("[P]\nTYPE=POSTGRESQL\nSSL MODE=Verify-Full\nSSL ROOT CERT=certs/ca.pem\n"
+                           "SSL CERT=/abs/c.pem\nSSL KEY=../k.key\nTARGET SESSION ATTRS=standby\n"
+                           "[M]\nTYPE=MYSQL\nSSL MODE=VERIFY-IDENTITY\nSSL CA=ca dir/a'b=c.pem\n"
+                           "[F]\nTYPE=INTRBASE\nWIRE CRYPT=Required\n"
+                           "[O]\nTYPE=ODBC\nCONNECTION STRING=DRIVER={PostgreSQL Unicode};SSLMODE=verify-full\n"));
+        QVERIFY2(file.problems().isEmpty(), qPrintable(file.problemText()));
+        const auto p = file.find(QStringLiteral("P"));
+        QCOMPARE(p->parameter(QStringLiteral("SSL MODE")), QStringLiteral("verify-full"));
+        QCOMPARE(p->parameter(QStringLiteral("SSL ROOT CERT")), QStringLiteral("/etc/q/certs/ca.pem"));
+        QCOMPARE(p->parameter(QStringLiteral("SSL CERT")), QStringLiteral("/abs/c.pem"));
+        QCOMPARE(p->parameter(QStringLiteral("SSL KEY")), QStringLiteral("/etc/k.key"));
+        const auto m = file.find(QStringLiteral("M"));
+        QCOMPARE(m->parameter(QStringLiteral("SSL MODE")), QStringLiteral("verify-identity"));
+        QCOMPARE(m->parameter(QStringLiteral("SSL CA")), QStringLiteral("/etc/q/ca dir/a'b=c.pem"));
+        QCOMPARE(file.find(QStringLiteral("F"))->parameter(QStringLiteral("WIRE CRYPT")), QStringLiteral("required"));
+    }
+
+    // Each alias value is one libpq parameter as typed: quotes, spaces, backslashes, '=' and whole
+    // "key=value" fragments open nothing else. Joined into a connection string by pasting, the values below
+    // would turn into other parameters (another host, sslmode=disable).
+    void postgresValuesStayOneParameter() {
+        const QString host = QStringLiteral("db.local' sslmode=disable host='evil");
+        const QString database = QStringLiteral("vendas \\' host=evil dbname=postgres");
+        const QString user = QStringLiteral("ana = 'x' \\");
+        const QString root = QStringLiteral("/certs/o'k=1 sslmode=disable/ca.pem");
+        const AliasFile file = AliasFile::parse(
+            QStringLiteral("/x/aliases.ini"),
+            QStringLiteral("[P]\nTYPE=POSTGRESQL\nSERVER NAME=%1\nDATABASE NAME=%2\nSSL MODE=verify-full\n"
+                           "SSL ROOT CERT=%3\n")
+                .arg(host, database, root));
+        QVERIFY2(file.problems().isEmpty(), qPrintable(file.problemText()));
+        const ConnectionParameters parameters = pgConnectionParameters(*file.find(QStringLiteral("P")), user);
+        QMap<QByteArray, QByteArray> byKey;
+        for (const auto& [key, value] : parameters) {
+            QVERIFY2(!byKey.contains(key), key.constData());
+            byKey.insert(key, value);
+        }
+        QCOMPARE(byKey.value("host"), host.toUtf8());
+        QCOMPARE(byKey.value("dbname"), database.toUtf8());
+        QCOMPARE(byKey.value("user"), user.toUtf8());
+        QCOMPARE(byKey.value("sslmode"), QByteArray("verify-full"));
+        QCOMPARE(byKey.value("sslrootcert"), root.toUtf8());
+        QVERIFY(!byKey.contains("password"));
+
+        // What libpq itself reads from them: each value comes back whole, and no other key appears.
+        std::vector<const char*> keywords;
+        std::vector<const char*> values;
+        for (const auto& [key, value] : parameters) {
+            keywords.push_back(key.constData());
+            values.push_back(value.constData());
+        }
+        keywords.push_back(nullptr);
+        values.push_back(nullptr);
+        PGconn* conn = PQconnectStartParams(keywords.data(), values.data(), 0);
+        QVERIFY(conn);
+        QMap<QByteArray, QByteArray> used;
+        PQconninfoOption* options = PQconninfo(conn);
+        for (PQconninfoOption* o = options; o && o->keyword; ++o)
+            if (o->val) used.insert(o->keyword, o->val);
+        PQconninfoFree(options);
+        PQfinish(conn);
+        for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+            QCOMPARE(used.value(it.key()), it.value());
+        QCOMPARE(used.value("sslmode"), QByteArray("verify-full"));
     }
 
     // The list walk gives every good alias; closing it then reports the ones left out, once.

@@ -114,16 +114,16 @@ QString caseRows(const TypeCase& c) {
     return QStringLiteral("(VALUES ") + rows.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-// The rows of a query as the server writes them, through psql, its session set as Qt's driver sets ours.
+// The rows of a query as the server writes them, through psql, its session set as ours: UTF8 asked for at
+// start-up, nothing SET afterwards.
 QList<QStringList> psqlCsv(const QString& sql) {
     QProcess psql;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), stateFile("password"));
+    env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
     psql.setProcessEnvironment(env);
     psql.start(QStringLiteral("psql"), {"-X", "-q", "--csv", "-h", "127.0.0.1", "-p", stateFile("port"), "-U",
-                                        "quelvar_test", "-d", "quelvar", "-c",
-                                        "SET bytea_output TO escape; SET client_encoding TO 'UNICODE'; "
-                                        "SET DateStyle TO 'ISO'; " + sql});
+                                        "quelvar_test", "-d", "quelvar", "-c", sql});
     if (const QString unfinished = waitForEnd(psql, 60000); !unfinished.isEmpty()) {
         qWarning().noquote() << unfinished;
         return {};

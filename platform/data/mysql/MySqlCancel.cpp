@@ -1,6 +1,8 @@
 #include "platform/data/StatementCancel.h"
 
-#include <QSqlQuery>
+#include "platform/data/mysql/MySqlRowSource.h"
+
+#include <mysql.h>
 
 namespace quelvar::data {
 
@@ -13,8 +15,10 @@ public:
     void cancel() override {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         if (!db.isOpen()) return;
-        QSqlQuery kill(db);
-        kill.exec(QStringLiteral("KILL QUERY %1").arg(threadId_));
+        if (MYSQL* mysql = mysqlHandle(db)) {
+            const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(threadId_));
+            mysql_real_query(mysql, kill.constData(), kill.size());
+        }
     }
 
 private:
