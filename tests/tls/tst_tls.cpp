@@ -272,6 +272,24 @@ private slots:
             const QString name = QStringLiteral("pooled");
             const AliasDefinition alias =
                 Connector::resolve(PgState + QStringLiteral("/aliases.ini"), QStringLiteral("POOLER"));
+            // Three transactions at once hold three server sessions, whatever the pooler kept since it started;
+            // once they end, it takes them in turn.
+            QStringList holders;
+            for (int i = 0; i < 3; ++i) {
+                holders << name + QString::number(i);
+                QSqlDatabase holder =
+                    Connector::open(alias, holders.last(), alias.userName(), fixtureFile(PgState, "password"));
+                pgScalar(holder, "BEGIN");
+                QCOMPARE(pgScalar(holder, "SELECT 1"), QStringLiteral("1"));
+            }
+            for (const QString& holder : holders) {
+                {
+                    QSqlDatabase held = QSqlDatabase::database(holder, false);
+                    pgScalar(held, "COMMIT");
+                    held.close();
+                }
+                QSqlDatabase::removeDatabase(holder);
+            }
             QSqlDatabase db = Connector::open(alias, name, alias.userName(), fixtureFile(PgState, "password"));
             QSet<QString> sessions;
             for (int i = 0; i < 6; ++i)
