@@ -12,9 +12,9 @@ struct KnownOption {
 };
 
 constexpr KnownOption KnownOptions[] = {
-    {"alias", Kind::Value},   {"sql", Kind::Value},      {"sql-file", Kind::Value}, {"output", Kind::Value},
-    {"user", Kind::Value},    {"landscape", Kind::Flag}, {"autofit", Kind::Flag},   {"quiet", Kind::Flag},
-    {"progress", Kind::Flag}, {"help", Kind::Flag},      {"version", Kind::Flag},   {"timeout", Kind::Value},
+    {"alias", Kind::Value},   {"sql", Kind::Value},       {"sql-file", Kind::Value}, {"output", Kind::Value},
+    {"user", Kind::Value},    {"landscape", Kind::Flag},  {"autofit", Kind::Flag},   {"quiet", Kind::Flag},
+    {"progress", Kind::Flag}, {"help", Kind::Flag},       {"version", Kind::Flag},   {"timeout", Kind::Value},
     {"plain", Kind::Flag},    {"with-query", Kind::Flag}, {"verbose", Kind::Flag},
 };
 

@@ -19,7 +19,7 @@ struct ExportOptions {
     bool plain = false; // the sheet without bold frozen titles, autofilter or number formats
     bool withQuery = false; // a last sheet tells what ran
     bool quiet = false;
-    bool verbose = false; // says on standard error how the connection was made
+    bool verbose = false;  // says on standard error how the connection was made
     bool progress = false; // draw the bar even when standard error is no terminal
     bool help = false;
     bool version = false;

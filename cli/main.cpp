@@ -137,9 +137,10 @@ int main(int argc, char* argv[]) {
     request.withQuery = options.withQuery;
     if (options.verbose)
         request.onConnected = [alias = options.alias](const QString& encryption) {
-            printTo(stderr, encryption.isEmpty()
-                                ? QStringLiteral("quelvar-export: conectado a %1, sem criptografia\n").arg(alias)
-                                : QStringLiteral("quelvar-export: conectado a %1 por %2\n").arg(alias, encryption));
+            printTo(stderr,
+                    encryption.isEmpty()
+                        ? QStringLiteral("quelvar-export: conectado a %1, sem criptografia\n").arg(alias)
+                        : QStringLiteral("quelvar-export: conectado a %1 por %2\n").arg(alias, encryption));
         };
 
     QString script;

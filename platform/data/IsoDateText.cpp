@@ -4,8 +4,8 @@
 
 #include <array>
 #include <atomic>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 
@@ -72,7 +72,8 @@ public:
     }
     void keep(qint64 julianDay, int offset) {
         if (julianDay <= 0 || julianDay > INT32_MAX) return;
-        slot(julianDay).store(std::uint64_t(julianDay) << 32 | std::uint32_t(offset), std::memory_order_relaxed);
+        slot(julianDay).store(std::uint64_t(julianDay) << 32 | std::uint32_t(offset),
+                              std::memory_order_relaxed);
     }
 
 private:

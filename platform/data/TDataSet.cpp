@@ -187,7 +187,8 @@ void TDataSet::Next() {
     // enough that the hand-over costs nothing beside the rows.
     constexpr qint64 Batch = 16384;
     // A batch of long rows ends early: what one hand-over holds stays small whatever the rows.
-    if (current_ + 1 >= store_.rowCount()) fetchRows(StatementRunner::instance().beside() ? Batch : 1, MaxBatchBytes);
+    if (current_ + 1 >= store_.rowCount())
+        fetchRows(StatementRunner::instance().beside() ? Batch : 1, MaxBatchBytes);
     if (current_ + 1 < store_.rowCount())
         moveTo(current_ + 1, false, false);
     else

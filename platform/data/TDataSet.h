@@ -114,7 +114,8 @@ private:
     const char* cell(qint64 row, int column) const;
     qint64 readRow() const { return readRow_ >= 0 ? readRow_ : current_; }
     bool fetchOne() const;
-    // Reads up to count rows, beside the caller stopping past maxBytes of them; false once the result has ended.
+    // Reads up to count rows, beside the caller stopping past maxBytes of them; false once the result has
+    // ended.
     bool fetchRows(qint64 count, std::size_t maxBytes = SIZE_MAX) const;
     void moveTo(qint64 row, bool bof, bool eof);
     void releaseResult();

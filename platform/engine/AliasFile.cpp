@@ -14,10 +14,10 @@
 #include <QStringConverter>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,7 +83,8 @@ const KeyValues KnownValues[] = {
 };
 
 bool keyKnown(const QString& type, const QString& key) {
-    if (key == QLatin1String("TYPE") || key == QLatin1String("DESCRIPTION") || key == QLatin1String("USER NAME"))
+    if (key == QLatin1String("TYPE") || key == QLatin1String("DESCRIPTION") ||
+        key == QLatin1String("USER NAME"))
         return true;
     for (const TypeKeys& known : KnownKeys)
         if (type == QLatin1String(known.type))
@@ -128,12 +129,14 @@ void finish(const QString& path, const QString& folder, Section& section, QList<
         for (auto it = a.parameters.begin(); it != a.parameters.end(); ++it) {
             const int line = section.keyLines.value(it.key(), section.line);
             if (!keyKnown(a.driverType, it.key())) {
-                setAside(path, section, line,
-                         QStringLiteral("a chave %1 não vale para alias do tipo %2").arg(it.key(), a.driverType));
+                setAside(
+                    path, section, line,
+                    QStringLiteral("a chave %1 não vale para alias do tipo %2").arg(it.key(), a.driverType));
                 continue;
             }
             for (const KeyValues& known : KnownValues) {
-                if (a.driverType != QLatin1String(known.type) || it.key() != QLatin1String(known.key)) continue;
+                if (a.driverType != QLatin1String(known.type) || it.key() != QLatin1String(known.key))
+                    continue;
                 const auto match = std::find_if(known.values.begin(), known.values.end(), [&](const char* v) {
                     return it.value().compare(QLatin1String(v), Qt::CaseInsensitive) == 0;
                 });
@@ -156,8 +159,9 @@ void finish(const QString& path, const QString& folder, Section& section, QList<
     if (a.driverType == QLatin1String(DriverMySql) &&
         a.parameter(QStringLiteral("SSL MODE")).startsWith(QLatin1String("verify")) &&
         a.parameter(QStringLiteral("SSL CA")).isEmpty())
-        setAside(path, section, section.keyLines.value(QStringLiteral("SSL MODE"), section.line),
-                 QStringLiteral("SSL MODE=%1 exige a chave SSL CA").arg(a.parameter(QStringLiteral("SSL MODE"))));
+        setAside(
+            path, section, section.keyLines.value(QStringLiteral("SSL MODE"), section.line),
+            QStringLiteral("SSL MODE=%1 exige a chave SSL CA").arg(a.parameter(QStringLiteral("SSL MODE"))));
     if (a.driverType == QLatin1String(DriverOdbc)) {
         const QString connection = a.parameter(QStringLiteral("CONNECTION STRING"));
         if (a.parameter(QStringLiteral("ODBC DSN")).isEmpty() && connection.isEmpty())

@@ -15,8 +15,9 @@ protected:
     QVariant data(int) override { return {}; }
     bool isNull(int) override { return true; }
     bool reset(const QString&) override {
-        setLastError(QSqlError(QStringLiteral("Comandos nesta conexão passam pela leitura do próprio servidor"),
-                               {}, QSqlError::StatementError));
+        setLastError(
+            QSqlError(QStringLiteral("Comandos nesta conexão passam pela leitura do próprio servidor"), {},
+                      QSqlError::StatementError));
         return false;
     }
     bool fetch(int) override { return false; }
@@ -37,7 +38,8 @@ QSqlResult* ClientLibraryDriver::createResult() const {
 
 QString connectionEncryption(const QSqlDatabase& db) {
     if (!db.isOpen() || !db.driver()) return {};
-    if (const auto* driver = qobject_cast<const ClientLibraryDriver*>(db.driver())) return driver->encryption();
+    if (const auto* driver = qobject_cast<const ClientLibraryDriver*>(db.driver()))
+        return driver->encryption();
     return db.driver()->property(EncryptionProperty).toString();
 }
 

@@ -5,8 +5,8 @@
 #include "platform/engine/ClientLibraryDriver.h"
 #include "platform/engine/DriverTypes.h"
 #include "platform/engine/MySqlDriver.h"
-#include "platform/engine/PgDriver.h"
 #include "platform/engine/OdbcConnectionString.h"
+#include "platform/engine/PgDriver.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -93,8 +93,8 @@ QSqlDatabase openServer(QSqlDatabase& db, const QString& connectionName, const Q
 
 QSqlDatabase openPostgreSql(const AliasDefinition& alias, const QString& connectionName,
                             const QString& userName, const QString& password) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(new PgDriver(pgConnectionParameters(alias, userName)),
-                                                connectionName);
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(new PgDriver(pgConnectionParameters(alias, userName)), connectionName);
     setPort(db, alias, connectionName);
     return openServer(db, connectionName, userName, password);
 }
@@ -128,13 +128,14 @@ QSqlDatabase openInterbase(const AliasDefinition& alias, const QString& connecti
     bool encrypted = false;
     {
         QSqlQuery wire(db);
-        encrypted =
-            wire.exec(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') FROM RDB$DATABASE")) &&
-            wire.next() && wire.value(0).toString() == QLatin1String("TRUE");
+        encrypted = wire.exec(QStringLiteral(
+                        "SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') FROM RDB$DATABASE")) &&
+                    wire.next() && wire.value(0).toString() == QLatin1String("TRUE");
     }
     if (!encrypted && alias.parameter(QStringLiteral("WIRE CRYPT")) == QLatin1String("required"))
-        failAndRemove(db, connectionName,
-                      QStringLiteral("o servidor não cifrou a conexão, e o alias a exige (WIRE CRYPT=required)"));
+        failAndRemove(
+            db, connectionName,
+            QStringLiteral("o servidor não cifrou a conexão, e o alias a exige (WIRE CRYPT=required)"));
     if (encrypted) db.driver()->setProperty(EncryptionProperty, QStringLiteral("Firebird WireCrypt"));
     return db;
 }

@@ -68,12 +68,14 @@ bool MySqlDriver::open(const QString&, const QString& user, const QString& passw
         QString reason = tlsRefusal(text);
         // MariaDB answers a connection in the clear that require_secure_transport refuses as a wrong login.
         unsigned long capabilities = 0;
-        if (reason.isEmpty() && (error == ER_ACCESS_DENIED_ERROR || error == ER_ACCESS_DENIED_NO_PASSWORD_ERROR) &&
+        if (reason.isEmpty() &&
+            (error == ER_ACCESS_DENIED_ERROR || error == ER_ACCESS_DENIED_NO_PASSWORD_ERROR) &&
             !mysql_get_ssl_cipher(mysql_) &&
             mariadb_get_infov(mysql_, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0 &&
             (capabilities & CLIENT_SSL))
-            reason = QStringLiteral("o servidor recusou a conexão sem TLS (ele pode exigir TLS: veja SSL MODE) "
-                                    "ou o usuário e a senha");
+            reason =
+                QStringLiteral("o servidor recusou a conexão sem TLS (ele pode exigir TLS: veja SSL MODE) "
+                               "ou o usuário e a senha");
         close();
         setLastError(QSqlError(reason, text, QSqlError::ConnectionError));
         setOpenError(true);

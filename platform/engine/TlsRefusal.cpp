@@ -13,9 +13,11 @@ const Sign Signs[] = {
     {"does not match host name", "o certificado do servidor não é do nome de host do alias"},
     {"hostname mismatch", "o certificado do servidor não é do nome de host do alias"},
     // MariaDB's client says so once the chain has been found good: only the host name is left.
-    {"Validation of SSL server certificate failed", "o certificado do servidor não é do nome de host do alias"},
+    {"Validation of SSL server certificate failed",
+     "o certificado do servidor não é do nome de host do alias"},
     {"certificate verify failed", "o certificado do servidor não foi assinado pela autoridade indicada"},
-    {"unable to get local issuer certificate", "o certificado do servidor não foi assinado pela autoridade indicada"},
+    {"unable to get local issuer certificate",
+     "o certificado do servidor não foi assinado pela autoridade indicada"},
     {"self-signed certificate", "o certificado do servidor não foi assinado pela autoridade indicada"},
     {"self signed certificate", "o certificado do servidor não foi assinado pela autoridade indicada"},
     {"server does not support SSL", "o servidor não aceita conexões com TLS, e o alias as exige"},

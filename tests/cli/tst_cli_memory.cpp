@@ -130,13 +130,16 @@ private slots:
         constexpr long BoundKiB = 128 * 1024;
         QTemporaryDir dir;
         const QString output = dir.filePath(QStringLiteral("textos longos.xlsx"));
-        const QString sql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
-                                           "SELECT i AS id, i || printf('%.*c', 400000, 'x') AS texto FROM n");
-        const MeasuredRun run = runMeasured(
-            QStringList{"--quiet", "--alias", "DEMO", "--output", output, "--sql", sql}, dir.filePath(QStringLiteral("peak")));
+        const QString sql =
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                           "SELECT i AS id, i || printf('%.*c', 400000, 'x') AS texto FROM n");
+        const MeasuredRun run =
+            runMeasured(QStringList{"--quiet", "--alias", "DEMO", "--output", output, "--sql", sql},
+                        dir.filePath(QStringLiteral("peak")));
         // Each text is cut to what a cell holds, which the program reports with status 0.
         QCOMPARE(run.code, 0);
-        QVERIFY2(run.peakKiB > 0 && run.peakKiB <= BoundKiB, qPrintable(QStringLiteral("peak %1 KiB").arg(run.peakKiB)));
+        QVERIFY2(run.peakKiB > 0 && run.peakKiB <= BoundKiB,
+                 qPrintable(QStringLiteral("peak %1 KiB").arg(run.peakKiB)));
         // Every row arrived: .xlsx, since FreeXL refuses an .xls of texts this long.
         const XlsFile sheets = XlsFile::read(output);
         QCOMPARE(sheets.error, FREEXL_OK);

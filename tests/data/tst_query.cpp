@@ -4,8 +4,8 @@
 #include "platform/data/SqlParameters.h"
 #include "platform/data/StatementRunner.h"
 
-#include <QSignalSpy>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quelvar::core;

@@ -162,7 +162,7 @@ void RowStoreTest::wallClocksAreTheZonesLocalTimes() {
         {"America/Sao_Paulo", {2018, 11, 4}, {12, 0}},
         {"America/Sao_Paulo", {2024, 3, 15}, {13, 45, 30, 500}},
         {"Europe/Lisbon", {2024, 3, 15}, {13, 45, 30, 500}},
-        {"Europe/Lisbon", {2024, 3, 31}, {1, 30}}, // skipped
+        {"Europe/Lisbon", {2024, 3, 31}, {1, 30}},  // skipped
         {"Europe/Lisbon", {2024, 10, 27}, {1, 30}}, // twice
         {"Asia/Kolkata", {1969, 12, 31}, {23, 59, 59, 999}},
         {"UTC", {2024, 3, 15}, {13, 45, 30, 500}},
@@ -179,14 +179,16 @@ void RowStoreTest::wallClocksAreTheZonesLocalTimes() {
         const bool exists = reference.isValid() && reference.date() == c.date && reference.time() == c.time;
         for (int again = 0; again < 2; ++again) { // the second time from what the first one kept
             QDateTime local;
-            const QString where = QStringLiteral("%1 %2 %3").arg(QLatin1StringView(c.zone), c.date.toString(Qt::ISODate),
-                                                                 c.time.toString(Qt::ISODateWithMs));
+            const QString where = QStringLiteral("%1 %2 %3")
+                                      .arg(QLatin1StringView(c.zone), c.date.toString(Qt::ISODate),
+                                           c.time.toString(Qt::ISODateWithMs));
             QVERIFY2(localDateTime(c.date, c.time, local) == exists, qPrintable(where));
             if (!exists) continue;
             QVERIFY2(local.timeSpec() == Qt::LocalTime, qPrintable(where));
             QVERIFY2(local.date() == c.date && local.time() == c.time, qPrintable(where));
             // Where the hour comes twice either instant is that time (the zone's own answer varies).
-            const QDateTime instant = QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch(), Qt::LocalTime);
+            const QDateTime instant =
+                QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch(), Qt::LocalTime);
             QVERIFY2(instant.date() == c.date && instant.time() == c.time, qPrintable(where));
         }
     }

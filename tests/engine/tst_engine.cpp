@@ -14,9 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <libpq-fe.h>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace quelvar::core;
 using namespace quelvar::engine;
@@ -138,8 +138,9 @@ private slots:
                                         << "B" << 7 << "SSL_MODE";
         QTest::newRow("a wire setting on PostgreSQL") << "[B]\nTYPE=POSTGRESQL\nWIRE CRYPT=required\n"
                                                       << "B" << 6 << "WIRE CRYPT";
-        QTest::newRow("PostgreSQL's mode name on MySQL") << "[B]\nTYPE=MYSQL\nSSL MODE=verify-full\nSSL CA=c\n"
-                                                         << "B" << 6 << "verify-identity";
+        QTest::newRow("PostgreSQL's mode name on MySQL")
+            << "[B]\nTYPE=MYSQL\nSSL MODE=verify-full\nSSL CA=c\n"
+            << "B" << 6 << "verify-identity";
         QTest::newRow("MySQL's mode name on PostgreSQL") << "[B]\nTYPE=POSTGRESQL\nSSL MODE=required\n"
                                                          << "B" << 6 << "verify-full";
         QTest::newRow("an unknown wire setting") << "[B]\nTYPE=INTRBASE\nWIRE CRYPT=yes\n"
@@ -171,15 +172,17 @@ private slots:
         QCOMPARE(file.problemText(), problem->message);
     }
 
-    // Certificate paths read as PATH does, and a mode is taken in any case but passed as the library spells it.
+    // Certificate paths read as PATH does, and a mode is taken in any case but passed as the library spells
+    // it.
     void tlsKeysOfEachServerType() {
         const AliasFile file = AliasFile::parse(
             QStringLiteral("/etc/q/aliases.ini"),
-            QStringLiteral("[P]\nTYPE=POSTGRESQL\nSSL MODE=Verify-Full\nSSL ROOT CERT=certs/ca.pem\n"
-                           "SSL CERT=/abs/c.pem\nSSL KEY=../k.key\nTARGET SESSION ATTRS=standby\n"
-                           "[M]\nTYPE=MYSQL\nSSL MODE=VERIFY-IDENTITY\nSSL CA=ca dir/a'b=c.pem\n"
-                           "[F]\nTYPE=INTRBASE\nWIRE CRYPT=Required\n"
-                           "[O]\nTYPE=ODBC\nCONNECTION STRING=DRIVER={PostgreSQL Unicode};SSLMODE=verify-full\n"));
+            QStringLiteral(
+                "[P]\nTYPE=POSTGRESQL\nSSL MODE=Verify-Full\nSSL ROOT CERT=certs/ca.pem\n"
+                "SSL CERT=/abs/c.pem\nSSL KEY=../k.key\nTARGET SESSION ATTRS=standby\n"
+                "[M]\nTYPE=MYSQL\nSSL MODE=VERIFY-IDENTITY\nSSL CA=ca dir/a'b=c.pem\n"
+                "[F]\nTYPE=INTRBASE\nWIRE CRYPT=Required\n"
+                "[O]\nTYPE=ODBC\nCONNECTION STRING=DRIVER={PostgreSQL Unicode};SSLMODE=verify-full\n"));
         QVERIFY2(file.problems().isEmpty(), qPrintable(file.problemText()));
         const auto p = file.find(QStringLiteral("P"));
         QCOMPARE(p->parameter(QStringLiteral("SSL MODE")), QStringLiteral("verify-full"));
@@ -189,7 +192,8 @@ private slots:
         const auto m = file.find(QStringLiteral("M"));
         QCOMPARE(m->parameter(QStringLiteral("SSL MODE")), QStringLiteral("verify-identity"));
         QCOMPARE(m->parameter(QStringLiteral("SSL CA")), QStringLiteral("/etc/q/ca dir/a'b=c.pem"));
-        QCOMPARE(file.find(QStringLiteral("F"))->parameter(QStringLiteral("WIRE CRYPT")), QStringLiteral("required"));
+        QCOMPARE(file.find(QStringLiteral("F"))->parameter(QStringLiteral("WIRE CRYPT")),
+                 QStringLiteral("required"));
     }
 
     // Each alias value is one libpq parameter as typed: quotes, spaces, backslashes, '=' and whole

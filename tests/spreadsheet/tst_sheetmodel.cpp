@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <limits>
+#include <map>
 
 using namespace Qt::StringLiterals;
 using namespace quelvar::spreadsheet;
@@ -467,8 +467,10 @@ private slots:
     // A number in the general format is as wide as %.10g writes it, eleven characters at most; short
     // decimals are measured without formatting them and must agree.
     void generalNumbersMeasuredAsShown() {
-        QList<double> numbers = {3554.27, -3554.3, 0.5, 0.0001, -0.0001, 5e-5, 123456789.1234, 1234567.8999,
-                                 9999999999.5, 99999999999.9999, 0.1 + 0.2, 43648.010416666664, 1e10, 12345.6789};
+        QList<double> numbers = {
+            3554.27,        -3554.3,      0.5,          0.0001,           -0.0001,   5e-5,
+            123456789.1234, 1234567.8999, 9999999999.5, 99999999999.9999, 0.1 + 0.2, 43648.010416666664,
+            1e10,           12345.6789};
         std::uint64_t seed = 20261218;
         const auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
         for (int i = 0; i < 20000; ++i) {
@@ -481,8 +483,9 @@ private slots:
             std::snprintf(shown, sizeof shown, "%.10g", d);
             const double expected = std::min<double>(double(std::strlen(shown)), 11);
             const Cell c = Cell::makeNumber(d);
-            QVERIFY2(shownWidth(c, strings) == expected,
-                     qPrintable(u"%1 measured as %2"_s.arg(QLatin1StringView(shown)).arg(shownWidth(c, strings))));
+            QVERIFY2(
+                shownWidth(c, strings) == expected,
+                qPrintable(u"%1 measured as %2"_s.arg(QLatin1StringView(shown)).arg(shownWidth(c, strings))));
         }
     }
 

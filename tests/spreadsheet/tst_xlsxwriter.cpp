@@ -164,11 +164,13 @@ private slots:
     // that search gives, exponent form included, and read back as the same double.
     void numbersKeepTheirShortestText_data() {
         QTest::addColumn<QList<double>>("numbers");
-        QTest::newRow("whole, trailing zeros") << QList<double>{1, 10, 60000, 600000, -600000, 1200000, 1e10,
-                                                                 99999999999, 1e11, 123456789012, -7};
-        QTest::newRow("few decimals") << QList<double>{3554.27, -3554.3, 0.5, 0.25, 0.0001, 0.00012, 0.001,
-                                                       99999999999.9999, 99999999999.99995, 1234.5678,
-                                                       0.1 + 0.2, 43648.010416666664, 5e-5};
+        QTest::newRow("whole, trailing zeros") << QList<double>{
+            1, 10, 60000, 600000, -600000, 1200000, 1e10, 99999999999, 1e11, 123456789012, -7};
+        QTest::newRow("few decimals") << QList<double>{3554.27,   -3554.3,          0.5,
+                                                       0.25,      0.0001,           0.00012,
+                                                       0.001,     99999999999.9999, 99999999999.99995,
+                                                       1234.5678, 0.1 + 0.2,        43648.010416666664,
+                                                       5e-5};
         QList<double> sweep;
         std::uint64_t seed = 20261218;
         const auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
@@ -184,8 +186,8 @@ private slots:
         for (const double d : numbers) {
             char ours[xml::MaxNumber], general[xml::MaxNumber];
             const std::string_view text(ours, std::size_t(xml::number(ours, d) - ours));
-            const std::string_view expected(general,
-                                            std::size_t(std::to_chars(general, general + sizeof general, d).ptr - general));
+            const std::string_view expected(
+                general, std::size_t(std::to_chars(general, general + sizeof general, d).ptr - general));
             QVERIFY2(text == expected, qPrintable(u"%1 written as %2"_s.arg(QLatin1StringView(expected),
                                                                             QLatin1StringView(text))));
         }

@@ -90,30 +90,46 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("alias");
         QTest::addColumn<QString>("reason"); // empty: connects over TLS
-        QTest::addColumn<QString>("serverSaw"); // what the server logs for the refused attempt; empty: no check
-        QTest::newRow("pg verify-full, own authority") << PgState << "VERIFICADO" << "" << "";
-        QTest::newRow("pg verify-full, another authority")
-            << PgState << "OUTRA_AUTORIDADE" << "não foi assinado pela autoridade indicada"
-            << "could not accept SSL connection";
-        QTest::newRow("pg verify-full, certificate for another host name")
-            << PgState << "OUTRO_NOME" << "não é do nome de host do alias" << "connection received";
-        QTest::newRow("pg in the clear to a hostssl-only server")
-            << PgState << "SEM_TLS" << "o servidor recusa conexões sem TLS" << "";
-        QTest::newRow("pg require, server without TLS")
-            << PgState << "POOLER_EXIGE_TLS" << "o servidor não aceita conexões com TLS" << "";
-        QTest::newRow("pg replica, verified") << PgState << "REPLICA" << "" << "";
-        QTest::newRow("mariadb verify-identity") << MariaDbState << "VERIFICADO" << "" << "";
-        QTest::newRow("mariadb verify-ca by address") << MariaDbState << "SO_AUTORIDADE" << "" << "";
+        QTest::addColumn<QString>(
+            "serverSaw"); // what the server logs for the refused attempt; empty: no check
+        QTest::newRow("pg verify-full, own authority") << PgState << "VERIFICADO"
+                                                       << ""
+                                                       << "";
+        QTest::newRow("pg verify-full, another authority") << PgState << "OUTRA_AUTORIDADE"
+                                                           << "não foi assinado pela autoridade indicada"
+                                                           << "could not accept SSL connection";
+        QTest::newRow("pg verify-full, certificate for another host name") << PgState << "OUTRO_NOME"
+                                                                           << "não é do nome de host do alias"
+                                                                           << "connection received";
+        QTest::newRow("pg in the clear to a hostssl-only server") << PgState << "SEM_TLS"
+                                                                  << "o servidor recusa conexões sem TLS"
+                                                                  << "";
+        QTest::newRow("pg require, server without TLS") << PgState << "POOLER_EXIGE_TLS"
+                                                        << "o servidor não aceita conexões com TLS"
+                                                        << "";
+        QTest::newRow("pg replica, verified") << PgState << "REPLICA"
+                                              << ""
+                                              << "";
+        QTest::newRow("mariadb verify-identity") << MariaDbState << "VERIFICADO"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("mariadb verify-ca by address") << MariaDbState << "SO_AUTORIDADE"
+                                                      << ""
+                                                      << "";
         QTest::newRow("mariadb verify-identity, another authority")
-            << MariaDbState << "OUTRA_AUTORIDADE" << "não foi assinado pela autoridade indicada"
+            << MariaDbState << "OUTRA_AUTORIDADE"
+            << "não foi assinado pela autoridade indicada"
             << "unauthenticated";
-        QTest::newRow("mariadb verify-ca, another authority")
-            << MariaDbState << "SO_AUTORIDADE_ERRADA" << "não foi assinado pela autoridade indicada"
-            << "unauthenticated";
+        QTest::newRow("mariadb verify-ca, another authority") << MariaDbState << "SO_AUTORIDADE_ERRADA"
+                                                              << "não foi assinado pela autoridade indicada"
+                                                              << "unauthenticated";
         QTest::newRow("mariadb verify-identity, certificate for another host name")
-            << MariaDbState << "OUTRO_NOME" << "não é do nome de host do alias" << "unauthenticated";
-        QTest::newRow("mariadb in the clear to require_secure_transport")
-            << MariaDbState << "SEM_TLS" << "recusou a conexão sem TLS" << "";
+            << MariaDbState << "OUTRO_NOME"
+            << "não é do nome de host do alias"
+            << "unauthenticated";
+        QTest::newRow("mariadb in the clear to require_secure_transport") << MariaDbState << "SEM_TLS"
+                                                                          << "recusou a conexão sem TLS"
+                                                                          << "";
     }
     void verifiesTheServerOrSaysWhy() {
         QFETCH(QString, state);
@@ -132,9 +148,10 @@ private slots:
         QVERIFY2(a.error.contains(reason), qPrintable(a.error));
         QVERIFY2(!a.error.contains(password), "the password must never be shown");
         if (serverSaw.isEmpty()) return;
-        QTRY_VERIFY2_WITH_TIMEOUT(logSince(log, before).contains(serverSaw), qPrintable(logSince(log, before)),
-                                  10000);
-        QVERIFY2(!logSince(log, before).contains(QLatin1String("quelvar_test")), qPrintable(logSince(log, before)));
+        QTRY_VERIFY2_WITH_TIMEOUT(logSince(log, before).contains(serverSaw),
+                                  qPrintable(logSince(log, before)), 10000);
+        QVERIFY2(!logSince(log, before).contains(QLatin1String("quelvar_test")),
+                 qPrintable(logSince(log, before)));
     }
 
     // A MariaDB without TLS, asked for it: refused, not spoken to in the clear.
@@ -148,8 +165,10 @@ private slots:
                     .arg(fixtureFile(PlainMariaDbState, "port"))
                     .toUtf8());
         f.close();
-        const Attempt a = attempt(aliases, QStringLiteral("EXIGE"), fixtureFile(PlainMariaDbState, "password"));
-        QVERIFY2(a.error.contains(QStringLiteral("o servidor não aceita conexões com TLS")), qPrintable(a.error));
+        const Attempt a =
+            attempt(aliases, QStringLiteral("EXIGE"), fixtureFile(PlainMariaDbState, "password"));
+        QVERIFY2(a.error.contains(QStringLiteral("o servidor não aceita conexões com TLS")),
+                 qPrintable(a.error));
     }
 
     // A client certificate signed by the server's authority is the login itself on a database that asks for
@@ -175,8 +194,9 @@ private slots:
                                "DATABASE NAME=por_certificado\nUSER NAME=quelvar_test\nSSL MODE=verify-full\n"
                                "SSL ROOT CERT=certs/ca.pem\n%2")
                     .arg(fixtureFile(PgState, "port"),
-                         withCertificate ? QStringLiteral("SSL CERT=certs/client.pem\nSSL KEY=certs/client.key\n")
-                                         : QString())
+                         withCertificate
+                             ? QStringLiteral("SSL CERT=certs/client.pem\nSSL KEY=certs/client.key\n")
+                             : QString())
                     .toUtf8());
         f.close();
         const Attempt a = attempt(aliases, QStringLiteral("CERT"), QString());
@@ -199,7 +219,8 @@ private slots:
         const CliRun run = runCli({"--alias", "VERIFICADO", "--timeout", "1", "--output", output, "--sql",
                                    "SELECT SLEEP(120) FROM contas"},
                                   fixtureFile(MariaDbState, "password").toUtf8() + "\n");
-        QVERIFY2(run.code == 1 && run.err.contains(QLatin1String("Tempo limite esgotado")), qPrintable(run.err));
+        QVERIFY2(run.code == 1 && run.err.contains(QLatin1String("Tempo limite esgotado")),
+                 qPrintable(run.err));
         QVERIFY2(clock.elapsed() < 60000, "the statement was not stopped");
     }
 
@@ -236,7 +257,8 @@ private slots:
         QTemporaryDir dir;
         const QString folder = QStringLiteral("o'k=1 sslmode=disable \\ x");
         QVERIFY(QDir(dir.path()).mkpath(folder));
-        QVERIFY(QFile::copy(PgState + QStringLiteral("/ca.pem"), dir.filePath(folder + QStringLiteral("/ca.pem"))));
+        QVERIFY(QFile::copy(PgState + QStringLiteral("/ca.pem"),
+                            dir.filePath(folder + QStringLiteral("/ca.pem"))));
         const QString database = QStringLiteral("cofre 'x' host=127.0.0.2 dbname=postgres \\");
         const QString aliases = dir.filePath(QStringLiteral("aliases.ini"));
         QFile f(aliases);
@@ -272,13 +294,13 @@ private slots:
             const QString name = QStringLiteral("pooled");
             const AliasDefinition alias =
                 Connector::resolve(PgState + QStringLiteral("/aliases.ini"), QStringLiteral("POOLER"));
-            // Three transactions at once hold three server sessions, whatever the pooler kept since it started;
-            // once they end, it takes them in turn.
+            // Three transactions at once hold three server sessions, whatever the pooler kept since it
+            // started; once they end, it takes them in turn.
             QStringList holders;
             for (int i = 0; i < 3; ++i) {
                 holders << name + QString::number(i);
-                QSqlDatabase holder =
-                    Connector::open(alias, holders.last(), alias.userName(), fixtureFile(PgState, "password"));
+                QSqlDatabase holder = Connector::open(alias, holders.last(), alias.userName(),
+                                                      fixtureFile(PgState, "password"));
                 pgScalar(holder, "BEGIN");
                 QCOMPARE(pgScalar(holder, "SELECT 1"), QStringLiteral("1"));
             }
@@ -290,7 +312,8 @@ private slots:
                 }
                 QSqlDatabase::removeDatabase(holder);
             }
-            QSqlDatabase db = Connector::open(alias, name, alias.userName(), fixtureFile(PgState, "password"));
+            QSqlDatabase db =
+                Connector::open(alias, name, alias.userName(), fixtureFile(PgState, "password"));
             QSet<QString> sessions;
             for (int i = 0; i < 6; ++i)
                 sessions << pgScalar(db, "SELECT pg_backend_pid()");
@@ -299,7 +322,8 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("pooled"));
 
-        Window w(fixtureFile(PgState, "aliases.ini") + QStringLiteral("\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n"));
+        Window w(fixtureFile(PgState, "aliases.ini") +
+                 QStringLiteral("\n[DEMO]\nTYPE=STANDARD\nPATH=demo.db\n"));
         QVERIFY(QFile::copy(PgState + QStringLiteral("/ca.pem"), w.aliases.path(QStringLiteral("ca.pem"))));
         w.modals.thenAnswer(logIn(fixtureFile(PgState, "password")));
         w.connectTo(QStringLiteral("POOLER"));
@@ -320,7 +344,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.form->exporting(), 60000);
         const XlsFile file = XlsFile::read(saved);
         QCOMPARE(file.error, 0);
-        QCOMPARE(file.sheets.value(0).value(QStringLiteral("B3001")).toString(), QStringLiteral("Titular 3000"));
+        QCOMPARE(file.sheets.value(0).value(QStringLiteral("B3001")).toString(),
+                 QStringLiteral("Titular 3000"));
 
         w.run(QStringLiteral("UPDATE contas SET titular = titular WHERE id = 1"), Qt::Key_F3);
         QTRY_VERIFY(!w.form->running());
@@ -338,8 +363,9 @@ private slots:
         w.modals.thenAnswer(logIn(fixtureFile(PgState, "password")));
         w.connectTo(QStringLiteral("REPLICA"));
         QVERIFY2(w.modals.boxes().size() == 1, qPrintable(w.modals.texts()));
-        QVERIFY(w.form->findChild<QLabel*>(QStringLiteral("StatusEncryption"))->text().startsWith(
-            QLatin1String("TLSv1.")));
+        QVERIFY(w.form->findChild<QLabel*>(QStringLiteral("StatusEncryption"))
+                    ->text()
+                    .startsWith(QLatin1String("TLSv1.")));
         w.run(QStringLiteral("SELECT id, titular FROM contas WHERE id <= 250 ORDER BY id"), Qt::Key_F2);
         QTRY_VERIFY(w.gridRows() > 0);
         w.run(QStringLiteral("UPDATE contas SET saldo = 0 WHERE id = 1"), Qt::Key_F3);
@@ -353,13 +379,14 @@ private slots:
         QTest::addColumn<QString>("alias");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("said");
-        QTest::newRow("verified TLS") << "VERIFICADO" << 0 << "quelvar-export: conectado a VERIFICADO por TLSv1.";
+        QTest::newRow("verified TLS")
+            << "VERIFICADO" << 0 << "quelvar-export: conectado a VERIFICADO por TLSv1.";
         QTest::newRow("through the pooler") << "POOLER" << 0 << "conectado a POOLER, sem criptografia";
         QTest::newRow("on the replica") << "REPLICA" << 0 << "conectado a REPLICA por TLSv1.";
-        QTest::newRow("another authority")
-            << "OUTRA_AUTORIDADE" << 1
-            << "quelvar-export: Não foi Possivel Conectar ao Banco de Dados: OUTRA_AUTORIDADE: o certificado do "
-               "servidor não foi assinado pela autoridade indicada";
+        QTest::newRow("another authority") << "OUTRA_AUTORIDADE" << 1
+                                           << "quelvar-export: Não foi Possivel Conectar ao Banco de Dados: "
+                                              "OUTRA_AUTORIDADE: o certificado do "
+                                              "servidor não foi assinado pela autoridade indicada";
     }
     void commandLine() {
         QFETCH(QString, alias);

@@ -61,7 +61,8 @@ double shownWidth(const Cell& cell, const StringTable& strings) {
             return digits + (std::signbit(d) ? 1 : 0);
         }
         // A short decimal of up to ten digits shows them all, as typed.
-        if (const std::optional<ShortDecimal> s = shortDecimal(d); s && std::fabs(d) < 1e10 && significantDigits(*s) <= 10)
+        if (const std::optional<ShortDecimal> s = shortDecimal(d);
+            s && std::fabs(d) < 1e10 && significantDigits(*s) <= 10)
             return std::min(plainLength(*s), 11);
         // As %.10g would show it, without the locale and several times faster: every cell is measured.
         char buf[32];

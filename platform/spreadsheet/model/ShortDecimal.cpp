@@ -11,6 +11,10 @@ int digitsOf(std::uint64_t v) {
         ++n;
     return n;
 }
+
+int wholeDigits(const ShortDecimal& s) {
+    return digitsOf(s.whole);
+}
 } // namespace
 
 std::optional<ShortDecimal> shortDecimal(double d) {
@@ -30,10 +34,6 @@ std::optional<ShortDecimal> shortDecimal(double d) {
         --s.decimals;
     }
     return s;
-}
-
-int wholeDigits(const ShortDecimal& s) {
-    return digitsOf(s.whole);
 }
 
 int significantDigits(const ShortDecimal& s) {

@@ -19,8 +19,7 @@ struct ShortDecimal {
 // number's shortest text exactly when dividing it by an exact power of ten gives the double back.
 std::optional<ShortDecimal> shortDecimal(double d);
 
-// Digits of the whole part; significant digits; the length of the plain text (sign, whole, point, decimals).
-int wholeDigits(const ShortDecimal& s);
+// Significant digits; the length of the plain text (sign, whole, point, decimals).
 int significantDigits(const ShortDecimal& s);
 int plainLength(const ShortDecimal& s);
 

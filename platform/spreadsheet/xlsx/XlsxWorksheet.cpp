@@ -66,7 +66,8 @@ public:
     // Copies the opening of the cell's column, kind and weight; returns where it ends.
     char* put(char* p, const Cell& c) const {
         const std::size_t col = std::min<std::size_t>(c.col, columns_);
-        const Opening& o = openings_[col * KindsAndWeights + std::size_t(c.kind) * 2u + (c.flags & Cell::BoldFlag)];
+        const Opening& o =
+            openings_[col * KindsAndWeights + std::size_t(c.kind) * 2u + (c.flags & Cell::BoldFlag)];
         std::memcpy(p, o.bytes, sizeof o.bytes);
         return p + o.length;
     }
@@ -109,7 +110,8 @@ char* cell(char* p, const Cell& c, const char* row, std::size_t rowLength, const
     return put(xml::number(p, c.number()), "</v></c>");
 }
 
-void row(PartStream& out, std::uint32_t localRow, const Cell* cells, std::size_t n, const CellOpenings& openings) {
+void row(PartStream& out, std::uint32_t localRow, const Cell* cells, std::size_t n,
+         const CellOpenings& openings) {
     char digits[12];
     const std::size_t length = std::size_t(xml::unsignedNumber(digits, localRow + 1ull) - digits);
     char* p = out.room(MaxRowBytes + n * MaxCellBytes);
@@ -235,9 +237,10 @@ void worksheet(PartStream& out, const SheetPart& part, const SheetExtent& extent
     if (part.withHeader)
         part.sheet->forEachRow(
             0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { row(out, 0, cells, n, openings); });
-    part.sheet->forEachRow(
-        part.firstRow, part.lastRow,
-        [&](std::uint32_t r, const Cell* cells, std::size_t n) { row(out, r - part.rowShift, cells, n, openings); });
+    part.sheet->forEachRow(part.firstRow, part.lastRow,
+                           [&](std::uint32_t r, const Cell* cells, std::size_t n) {
+                               row(out, r - part.rowShift, cells, n, openings);
+                           });
     out.append("</sheetData>");
     autoFilter(out, part);
     out.append("<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
