@@ -60,12 +60,11 @@ const EngineEntry Engines[] = {
           mysqlBeginReadOnly(connection);
           return std::function<void()>([connection] { mysqlRollback(connection); });
       }}},
-    // Firebird reads its own rows; the rest goes through Qt's driver.
     {[](const QSqlDatabase& db) { return firebirdHandle(db) != 0; },
      {[](const QSqlDatabase& db, const QString& sql, bool) -> std::unique_ptr<RowSource> {
           return firebirdOpen(db, sql);
       },
-      sqlQueryExec, driverRefusal,
+      firebirdExec, firebirdRefusal,
       [](const QSqlDatabase& db) {
           const FirebirdHandle connection = firebirdHandle(db);
           firebirdBeginReadOnly(connection);

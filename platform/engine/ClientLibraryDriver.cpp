@@ -38,9 +38,8 @@ QSqlResult* ClientLibraryDriver::createResult() const {
 
 QString connectionEncryption(const QSqlDatabase& db) {
     if (!db.isOpen() || !db.driver()) return {};
-    if (const auto* driver = qobject_cast<const ClientLibraryDriver*>(db.driver()))
-        return driver->encryption();
-    return db.driver()->property(EncryptionProperty).toString();
+    const auto* driver = qobject_cast<const ClientLibraryDriver*>(db.driver());
+    return driver ? driver->encryption() : QString();
 }
 
 } // namespace quelvar::engine

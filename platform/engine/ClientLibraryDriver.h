@@ -21,11 +21,8 @@ public:
     virtual QString encryption() const = 0;
 };
 
-// Where a connection through one of Qt's own drivers keeps its encryption, found once it opened.
-inline constexpr char EncryptionProperty[] = "quelvarEncryption";
-
-// The encryption of an open connection (see ClientLibraryDriver::encryption, EncryptionProperty); empty when
-// it is not encrypted or not known to be.
+// The encryption of an open connection (see ClientLibraryDriver::encryption); empty when it is not encrypted
+// or not known to be (a connection through one of Qt's own drivers).
 QString connectionEncryption(const QSqlDatabase& db);
 
 } // namespace quelvar::engine

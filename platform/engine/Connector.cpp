@@ -4,6 +4,7 @@
 #include "platform/engine/AliasFile.h"
 #include "platform/engine/ClientLibraryDriver.h"
 #include "platform/engine/DriverTypes.h"
+#include "platform/engine/FirebirdDriver.h"
 #include "platform/engine/MySqlDriver.h"
 #include "platform/engine/OdbcConnectionString.h"
 #include "platform/engine/PgDriver.h"
@@ -99,7 +100,7 @@ QSqlDatabase openPostgreSql(const AliasDefinition& alias, const QString& connect
     return openServer(db, connectionName, userName, password);
 }
 
-// Connection options are a ;-separated list: a value holding one would become another option.
+// Connection options are a ;-separated list: a value holding one would be read back as another option.
 QString optionValue(const AliasDefinition& alias, const QString& key, const QString& connectionName,
                     QSqlDatabase& db) {
     const QString value = alias.parameter(key);
@@ -111,33 +112,13 @@ QString optionValue(const AliasDefinition& alias, const QString& key, const QStr
 
 QSqlDatabase openInterbase(const AliasDefinition& alias, const QString& connectionName,
                            const QString& userName, const QString& password) {
-    QSqlDatabase db = addServerDatabase("QIBASE", QStringLiteral("Firebird/InterBase"), connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(new FirebirdDriver(alias), connectionName);
     db.setDatabaseName(alias.parameter(QStringLiteral("SERVER NAME")));
     QString charset = optionValue(alias, QStringLiteral("CHARSET"), connectionName, db);
     if (charset.isEmpty()) charset = QStringLiteral("UTF8");
-    QStringList options{QStringLiteral("ISC_DPB_LC_CTYPE=") + charset};
-    const QString role = optionValue(alias, QStringLiteral("ROLE NAME"), connectionName, db);
-    if (!role.isEmpty()) options << QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + role;
-    db.setConnectOptions(options.join(QLatin1Char(';')));
-    // Scaled numbers come as the driver's double at best: read as such, their exact digits are rebuilt from
-    // it.
-    db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    openServer(db, connectionName, userName, password);
-    // Qt's driver passes no configuration in the attachment's parameters: a required encryption is checked
-    // once attached. The login itself travels as Srp's proof, never as the password.
-    bool encrypted = false;
-    {
-        QSqlQuery wire(db);
-        encrypted = wire.exec(QStringLiteral(
-                        "SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') FROM RDB$DATABASE")) &&
-                    wire.next() && wire.value(0).toString() == QLatin1String("TRUE");
-    }
-    if (!encrypted && alias.parameter(QStringLiteral("WIRE CRYPT")) == QLatin1String("required"))
-        failAndRemove(
-            db, connectionName,
-            QStringLiteral("o servidor não cifrou a conexão, e o alias a exige (WIRE CRYPT=required)"));
-    if (encrypted) db.driver()->setProperty(EncryptionProperty, QStringLiteral("Firebird WireCrypt"));
-    return db;
+    // Where the row readers learn the attachment's character set.
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=") + charset);
+    return openServer(db, connectionName, userName, password);
 }
 
 QSqlDatabase openMySql(const AliasDefinition& alias, const QString& connectionName, const QString& userName,

@@ -224,27 +224,36 @@ private slots:
         QVERIFY2(clock.elapsed() < 60000, "the statement was not stopped");
     }
 
-    // Firebird's own wire encryption, which its server requires by default: a required one is checked and
-    // named; the attachment cannot be asked for less through Qt's driver, so it stays encrypted.
+    // Firebird's own wire encryption, which the fixture's server requires (its default): the setting reaches
+    // the attachment, so an alias that switches it off is refused with the reason.
     void firebirdWireCrypt_data() {
         QTest::addColumn<QString>("setting");
-        QTest::newRow("required") << "required";
-        QTest::newRow("enabled") << "enabled";
-        QTest::newRow("disabled") << "disabled";
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("required") << "required" << "";
+        QTest::newRow("enabled") << "enabled" << "";
+        QTest::newRow("not named") << "" << "";
+        QTest::newRow("disabled") << "disabled" << "o servidor recusa conexões sem criptografia";
     }
     void firebirdWireCrypt() {
         QFETCH(QString, setting);
+        QFETCH(QString, refusal);
         const QString state = QStringLiteral(QUELVAR_FIREBIRD_STATE);
         QTemporaryDir dir;
         const QString aliases = dir.filePath(QStringLiteral("aliases.ini"));
         QFile f(aliases);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QStringLiteral("[FB]\nTYPE=INTRBASE\nSERVER NAME=127.0.0.1/%1:%2\nUSER NAME=quelvar_test\n"
-                               "WIRE CRYPT=%3\n")
-                    .arg(fixtureFile(state, "port"), fixtureFile(state, "database"), setting)
+                               "%3\n")
+                    .arg(fixtureFile(state, "port"), fixtureFile(state, "database"),
+                         setting.isEmpty() ? QString() : QStringLiteral("WIRE CRYPT=") + setting)
                     .toUtf8());
         f.close();
         const Attempt a = attempt(aliases, QStringLiteral("FB"), fixtureFile(state, "password"));
+        if (!refusal.isEmpty()) {
+            QVERIFY2(a.error.contains(refusal) && a.error.contains(QLatin1String("encryption")),
+                     qPrintable(a.error));
+            return;
+        }
         QVERIFY2(a.error.isEmpty(), qPrintable(a.error));
         QCOMPARE(a.encryption, QStringLiteral("Firebird WireCrypt"));
     }

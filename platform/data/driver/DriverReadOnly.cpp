@@ -14,7 +14,7 @@ using namespace quelvar::core;
 
 namespace quelvar::data {
 
-// Firebird's driver knows a prepared SELECT; ODBC's is asked how many columns the result will have.
+// Qt's drivers know a prepared SELECT; ODBC's is asked how many columns the result will have.
 QString driverRefusal(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     query.setForwardOnly(true);

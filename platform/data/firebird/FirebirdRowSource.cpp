@@ -1,6 +1,7 @@
 #include "platform/data/firebird/FirebirdRowSource.h"
 
 #include "platform/core/Exception.h"
+#include "platform/data/ReadOnlyStatement.h"
 #include "platform/data/ServerTextValues.h"
 
 #include <QHash>
@@ -451,16 +452,26 @@ bool FirebirdRowSource::fetch(RowStore& store) {
 
 FirebirdHandle firebirdHandle(const QSqlDatabase& db) {
     if (!db.isValid() || !db.driver() || !db.isOpen()) return 0;
-    if (qstrcmp(db.driver()->metaObject()->className(), "QIBaseDriver") != 0) return 0;
-    // The driver hands over the handle itself, under the name of the integer type it is.
+    // Ours or Qt's driver: both hand over the handle itself, under the name of the integer type it is.
+    const char* driver = db.driver()->metaObject()->className();
+    if (qstrcmp(driver, "quelvar::engine::FirebirdDriver") != 0 && qstrcmp(driver, "QIBaseDriver") != 0)
+        return 0;
     const QVariant handle = db.driver()->handle();
     if (handle.typeId() != QMetaType::UInt) return 0;
     return *static_cast<const FirebirdHandle*>(handle.constData());
 }
 
-std::unique_ptr<FirebirdRowSource> firebirdOpen(const QSqlDatabase& db, const QString& sql) {
-    auto cursor = std::make_unique<FirebirdRowSource::Cursor>();
-    FirebirdRowSource::Cursor& c = *cursor;
+namespace {
+
+struct Prepared {
+    std::unique_ptr<FirebirdRowSource::Cursor> cursor;
+    int kind = 0; // isc_info_sql_stmt_*
+};
+
+// The statement prepared in the connection's read-only transaction, or in one of its own.
+Prepared prepare(const QSqlDatabase& db, const QString& sql) {
+    Prepared prepared{std::make_unique<FirebirdRowSource::Cursor>()};
+    FirebirdRowSource::Cursor& c = *prepared.cursor;
     c.db = firebirdHandle(db);
     const QByteArray charset = aliasCharset(db);
     if (!isUtf8(charset) && charset != "NONE") {
@@ -490,24 +501,46 @@ std::unique_ptr<FirebirdRowSource> firebirdOpen(const QSqlDatabase& db, const QS
     char info[16];
     if (isc_dsql_sql_info(status, &c.statement, 1, &item, sizeof info, info) != 0) c.fail(status);
     const int length = isc_vax_integer(info + 1, 2);
-    const int kind = info[0] == isc_info_sql_stmt_type ? isc_vax_integer(info + 3, short(length)) : 0;
+    prepared.kind = info[0] == isc_info_sql_stmt_type ? isc_vax_integer(info + 3, short(length)) : 0;
+    return prepared;
+}
 
+bool yieldsRows(const Prepared& prepared) {
+    return prepared.kind == isc_info_sql_stmt_select || prepared.kind == isc_info_sql_stmt_select_for_upd ||
+           (prepared.kind == isc_info_sql_stmt_exec_procedure && prepared.cursor->row->sqld > 0);
+}
+
+} // namespace
+
+std::unique_ptr<FirebirdRowSource> firebirdOpen(const QSqlDatabase& db, const QString& sql) {
+    Prepared prepared = prepare(db, sql);
+    FirebirdRowSource::Cursor& c = *prepared.cursor;
+    ISC_STATUS_ARRAY status;
     c.bind();
-    if (kind == isc_info_sql_stmt_select || kind == isc_info_sql_stmt_select_for_upd) {
+    if (prepared.kind == isc_info_sql_stmt_select || prepared.kind == isc_info_sql_stmt_select_for_upd) {
         if (isc_dsql_execute(status, &c.transaction, &c.statement, SQLDA_VERSION1, nullptr) != 0)
             c.fail(status);
-        return std::make_unique<FirebirdRowSource>(std::move(cursor));
+        return std::make_unique<FirebirdRowSource>(std::move(prepared.cursor));
     }
-    if (kind == isc_info_sql_stmt_exec_procedure && c.row->sqld > 0) {
+    if (yieldsRows(prepared)) {
         if (isc_dsql_execute2(status, &c.transaction, &c.statement, SQLDA_VERSION1, nullptr, c.row.get()) !=
             0)
             c.fail(status);
         c.procedure = true;
-        return std::make_unique<FirebirdRowSource>(std::move(cursor));
+        return std::make_unique<FirebirdRowSource>(std::move(prepared.cursor));
     }
     if (isc_dsql_execute(status, &c.transaction, &c.statement, SQLDA_VERSION1, nullptr) != 0) c.fail(status);
     if (c.ownTransaction && isc_commit_transaction(status, &c.transaction) != 0) c.fail(status);
     return nullptr;
+}
+
+void firebirdExec(const QSqlDatabase& db, const QString& sql) {
+    // A result's rows are not wanted: dropping it commits the transaction it ran in.
+    firebirdOpen(db, sql);
+}
+
+QString firebirdRefusal(const QSqlDatabase& db, const QString& sql) {
+    return yieldsRows(prepare(db, sql)) ? QString() : returnsNoRows();
 }
 
 void firebirdBeginReadOnly(FirebirdHandle db) {

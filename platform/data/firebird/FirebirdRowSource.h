@@ -11,7 +11,7 @@ namespace quelvar::data {
 // A handle of Firebird's client library (connection, transaction); 0 is none.
 using FirebirdHandle = unsigned int;
 
-// Reads a Firebird result straight from the client library on the connection that Qt's driver opened. Rows
+// Reads a Firebird result straight from the client library on the connection that our driver (or Qt's) opened. Rows
 // come off the server's cursor as they are asked for, and every value in its stored form: the driver would
 // hand a scaled 64-bit integer over as a double and lose the digits past the fifteenth.
 class FirebirdRowSource : public RowSource {
@@ -35,6 +35,13 @@ FirebirdHandle firebirdHandle(const QSqlDatabase& db);
 // yields none, and then nullptr comes back), unless a read-only transaction is open on the connection.
 // Throws EDatabaseError with the server's text.
 std::unique_ptr<FirebirdRowSource> firebirdOpen(const QSqlDatabase& db, const QString& sql);
+
+// Runs the statement as firebirdOpen does, reading none of its rows.
+void firebirdExec(const QSqlDatabase& db, const QString& sql);
+
+// The read-only check's refusal of a statement that yields no rows (ReadOnlyStatement.h), from its
+// prepared form; empty when it yields rows.
+QString firebirdRefusal(const QSqlDatabase& db, const QString& sql);
 
 // A READ ONLY transaction that every statement opened on the connection joins until it is rolled back.
 // Throws EDatabaseError when it cannot begin.
