@@ -55,7 +55,6 @@ qsizetype readTime(const char* text, qsizetype size, QTime& time) {
 namespace {
 
 constexpr qint64 MSecsPerDay = 86400000;
-constexpr qint64 JulianDay1970 = 2440588;
 
 constexpr int OffsetChanges = INT32_MIN; // kept for a day on which the zone changes its offset
 

@@ -6,6 +6,9 @@
 
 namespace quelvar::data {
 
+// The Julian day of 1970-01-01, from which the stores count their days.
+inline constexpr qint64 JulianDay1970 = 2440588;
+
 // Readers of the ISO 8601 text in which SQLite keeps dates ("2024-03-01", "13:45:00.250",
 // "2024-03-01 13:45:00" or with a 'T', optionally ending in Z or a UTC offset). Each returns false, and
 // leaves the result alone, for text that is not exactly such a value.

@@ -93,10 +93,14 @@ void RowStore::putDateTime(qint64 wallMsecs, int offsetSeconds) {
 void RowStore::putWallDateTime(qint64 wallMsecs) {
     QDateTime local;
     if (!localDateTime(wallMsecs, local)) return putNumber(CellTag::WallDateTime, wallMsecs);
+    putLocalDateTime(local);
+}
+
+void RowStore::putLocalDateTime(const QDateTime& dateTime) {
     char* p = reserve(11);
     *p = char(CellTag::LocalDateTime);
     used_ -= std::size_t(p + 11 - putVarint(p + 1, quint64(dateTimeBase_ + dateTimes_.size())));
-    dateTimes_.push_back(local);
+    dateTimes_.push_back(dateTime);
 }
 
 void RowStore::endRow() {
@@ -125,6 +129,37 @@ void RowStore::keepLastRowOnly() {
     dateTimeBase_ += lastRowDateTimes_;
     rowDateTimes_ -= lastRowDateTimes_;
     lastRowDateTimes_ = 0;
+}
+
+void RowStore::continueAfter(const RowStore& other) {
+    clear();
+    dateTimeBase_ = other.dateTimeBase_ + other.dateTimes_.size();
+}
+
+void RowStore::append(RowStore& other) {
+    Q_ASSERT(other.dateTimeBase_ == dateTimeBase_ + dateTimes_.size());
+    Q_ASSERT(used_ == rowStart_); // no row half written here
+    if (other.rows_.empty()) {
+        other.clear();
+        return;
+    }
+    // This store's current chunk becomes one of the full ones; the rows keep their addresses.
+    if (chunk_) bytesUsed_ += rowStart_;
+    if (chunk_ && rowStart_ == 0) chunks_.pop_back(); // an empty chunk: nothing in it to keep
+    bytesUsed_ += other.bytesUsed_;
+    for (LargeBuffer& chunk : other.chunks_)
+        chunks_.push_back(std::move(chunk));
+    chunk_ = other.chunk_;
+    chunkSize_ = other.chunkSize_;
+    used_ = other.used_;
+    rowStart_ = other.rowStart_;
+    rows_.insert(rows_.end(), other.rows_.begin(), other.rows_.end());
+    const std::size_t held = dateTimes_.size();
+    rowDateTimes_ = held + other.rowDateTimes_;
+    lastRowDateTimes_ = held + other.lastRowDateTimes_;
+    for (QDateTime& dateTime : other.dateTimes_)
+        dateTimes_.push_back(std::move(dateTime));
+    other.clear();
 }
 
 void RowStore::abandonRow() {

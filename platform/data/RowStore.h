@@ -50,12 +50,19 @@ public:
     // Made into a local date-time now: the zone look-up costs more than the rest of a row's cells, and while
     // rows come from a server it is paid as the fetch waits on it.
     void putWallDateTime(qint64 wallMsecs);
+    // A date-time as its field gives it (a text read as one), for a reader that works it out as it fetches.
+    void putLocalDateTime(const QDateTime& dateTime);
     void putDate(qint64 daysSince1970) { putNumber(CellTag::Date, daysSince1970); }
     void endRow();
     // Drops a row begun but not ended, after a failed fetch.
     void abandonRow();
     // Drops every row but the last, keeping the memory for the rows that follow; the last becomes row 0.
     void keepLastRowOnly();
+    // For an empty store whose rows will be appended to other: numbers its date-times on from other's.
+    void continueAfter(const RowStore& other);
+    // Moves every row of other, continued after this store (and nothing added here since), to the end of this
+    // one without copying them; other is left empty.
+    void append(RowStore& other);
 
     qsizetype rowCount() const { return qsizetype(rows_.size()); }
     // The first cell of a row; read the cells in order with readCell.

@@ -1,11 +1,15 @@
 #include "platform/data/TDataSet.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/SignalFreeThread.h"
 #include "platform/data/FieldValues.h"
 
 #include <QScopeGuard>
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <limits>
+#include <thread>
 
 using namespace quelvar::core;
 
@@ -14,6 +18,9 @@ namespace quelvar::data {
 namespace {
 // Rows one read beside the caller brings at most, and a forward-only set holds before it drops them.
 constexpr std::size_t MaxBatchBytes = 8u << 20;
+// Beside the caller every read is a hand-over to another thread: rows then come a batch at a time, large
+// enough that the hand-over costs nothing beside the rows. A batch of long rows ends early, at MaxBatchBytes.
+constexpr qint64 Batch = 16384;
 
 // Restores the row that fields read, after reading another one for the grid.
 class ReadRowScope {
@@ -26,6 +33,15 @@ private:
     qint64 saved_;
 };
 } // namespace
+
+struct TDataSet::ReadAhead {
+    RowStore store;
+    std::thread thread;
+    std::unique_ptr<EngineCancel> cancel;
+    bool fetched = true; // false once the result has ended
+    std::exception_ptr error;
+    std::atomic<bool> finished{false};
+};
 
 TDataSet::TDataSet(QObject* owner) : QObject(owner) {}
 
@@ -70,6 +86,7 @@ void TDataSet::Close() {
 }
 
 void TDataSet::releaseResult() {
+    stopReadAhead();
     qDeleteAll(fields_);
     fields_.clear();
     source_.reset();
@@ -90,6 +107,13 @@ bool TDataSet::fetchOne() const {
 
 bool TDataSet::fetchRows(qint64 count, std::size_t maxBytes) const {
     if (!source_ || reading_) return false;
+    if (readingAhead()) {
+        // The source is the reading thread's until its batch is in.
+        const qint64 before = store_.rowCount();
+        if (!joinReadAhead()) return false;
+        count -= store_.rowCount() - before;
+        if (count <= 0) return true;
+    }
     StatementRunner& runner = StatementRunner::instance();
     bool fetched = true;
     bool stopped = false;
@@ -131,6 +155,69 @@ bool TDataSet::fetchRows(qint64 count, std::size_t maxBytes) const {
         source_.reset();
     }
     return fetched;
+}
+
+bool TDataSet::readingAhead() const {
+    return ahead_ && ahead_->thread.joinable();
+}
+
+void TDataSet::startReadAhead() const {
+    if (!ahead_) ahead_ = std::make_unique<ReadAhead>();
+    ReadAhead& a = *ahead_;
+    a.store.continueAfter(store_);
+    a.fetched = true;
+    a.error = nullptr;
+    a.finished.store(false);
+    a.cancel = const_cast<TDataSet*>(this)->CursorCancel(*source_);
+    RowSource* source = source_.get();
+    a.thread = core::signalFreeThread([&a, source] {
+        try {
+            for (qint64 i = 0; i < Batch && a.fetched && a.store.bytesUsed() < MaxBatchBytes; ++i)
+                a.fetched = source->fetch(a.store);
+        } catch (...) {
+            a.store.abandonRow();
+            a.error = std::current_exception();
+        }
+        a.finished.store(true);
+    });
+}
+
+bool TDataSet::joinReadAhead() const {
+    ReadAhead& a = *ahead_;
+    StatementRunner& runner = StatementRunner::instance();
+    {
+        // Waited for as any read is: the caller's loop runs meanwhile, and a cancel reaches the engine.
+        heldBeforeReading_ = store_.rowCount();
+        reading_ = true;
+        const auto done = qScopeGuard([this] { reading_ = false; });
+        runner.run(a.cancel.get(), [&a] { a.thread.join(); });
+    }
+    const bool stopped = runner.cancelRequested();
+    const std::exception_ptr error = a.error;
+    if (error || stopped || !a.fetched) {
+        if (!error && !stopped) store_.append(a.store);
+        ahead_.reset();
+        // The statement is released at once, freeing the engine's cursor.
+        lastColumns_ = source_->columns();
+        source_.reset();
+        if (stopped) throw ECancelled();
+        if (error) std::rethrow_exception(error);
+        return false;
+    }
+    a.cancel.reset();
+    store_.append(a.store);
+    cachedRow_ = -1;
+    return true;
+}
+
+void TDataSet::stopReadAhead() const {
+    if (!ahead_) return;
+    if (ahead_->thread.joinable()) {
+        // Its rows are not wanted: a batch that is still being read is stopped where the engine can.
+        if (!ahead_->finished.load() && ahead_->cancel) ahead_->cancel->cancel();
+        ahead_->thread.join();
+    }
+    ahead_.reset();
 }
 
 qint64 TDataSet::fetchUpTo(qint64 count) const {
@@ -183,12 +270,16 @@ void TDataSet::First() {
 void TDataSet::Next() {
     if (!active_ || eof_) return;
     dropPassedRows();
-    // Beside the caller every read is a hand-over to another thread: rows then come a batch at a time, large
-    // enough that the hand-over costs nothing beside the rows.
-    constexpr qint64 Batch = 16384;
-    // A batch of long rows ends early: what one hand-over holds stays small whatever the rows.
-    if (current_ + 1 >= store_.rowCount())
-        fetchRows(StatementRunner::instance().beside() ? Batch : 1, MaxBatchBytes);
+    const bool beside = StatementRunner::instance().beside();
+    if (current_ + 1 >= store_.rowCount() && source_ && !reading_) {
+        if (uniDirectional_ && beside) {
+            // The next batch is read while the caller walks this one: a forward walk needs nothing else.
+            if (!readingAhead()) startReadAhead();
+            if (joinReadAhead()) startReadAhead();
+        } else {
+            fetchRows(beside ? Batch : 1, MaxBatchBytes);
+        }
+    }
     if (current_ + 1 < store_.rowCount())
         moveTo(current_ + 1, false, false);
     else

@@ -121,6 +121,15 @@ private:
     void releaseResult();
     // Unidirectional: drops the rows behind the current one once enough are held.
     void dropPassedRows();
+    // Unidirectional, beside the caller: the next batch is read on a thread of its own while the caller
+    // walks the rows held, and joins them when they run out (or another read needs the source).
+    struct ReadAhead;
+    void startReadAhead() const;
+    // Waits for the batch read ahead and appends it to the rows held; false once the result has ended.
+    bool joinReadAhead() const;
+    // Stops the batch read ahead through the engine's cancel, when it still reads, and forgets it.
+    void stopReadAhead() const;
+    bool readingAhead() const;
     [[noreturn]] void throwBackwards() const;
 
     mutable std::unique_ptr<RowSource> source_;
@@ -140,6 +149,7 @@ private:
     mutable std::vector<const char*> cachedCells_;
     mutable bool reading_ = false;
     mutable qint64 heldBeforeReading_ = 0;
+    mutable std::unique_ptr<ReadAhead> ahead_;
 };
 
 } // namespace quelvar::data

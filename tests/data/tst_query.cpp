@@ -30,6 +30,7 @@ private slots:
     void lazyFetching();
     void unidirectionalKeepsNoRowsBehind();
     void readingBesideBringsEveryRow();
+    void forwardWalkBesideClosesAndJumps();
     void displayTextHook();
     void errors_data();
     void errors();
@@ -293,12 +294,14 @@ void QueryTest::unidirectionalKeepsNoRowsBehind() {
 }
 
 // Beside the caller rows come in batches bounded in bytes: the bound ends a batch for Next, never a read of
-// the whole result, and a forward-only walk still sees every row while holding only a batch.
+// the whole result, and a forward-only walk still sees every row while holding only a batch, the next one
+// being read meanwhile. Date-times, kept apart from the rows, still belong to their own rows across batches.
 void QueryTest::readingBesideBringsEveryRow() {
     constexpr int Rows = 200000; // about 20 MiB of rows
-    TestDatabase db("CREATE TABLE big (i INTEGER, s TEXT);"
+    TestDatabase db("CREATE TABLE big (i INTEGER, s TEXT, t TIMESTAMP);"
                     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000)"
-                    " INSERT INTO big SELECT x, printf('%-100s', 'linha ' || x) FROM c;");
+                    " INSERT INTO big SELECT x, printf('%-100s', 'linha ' || x),"
+                    " datetime(1700000000 + x * 60, 'unixepoch') FROM c;");
     StatementRunner::instance().setBeside(true);
     const auto restore = qScopeGuard([] { StatementRunner::instance().setBeside(false); });
     db.open(QStringLiteral("SELECT * FROM big ORDER BY i"));
@@ -312,12 +315,47 @@ void QueryTest::readingBesideBringsEveryRow() {
     qint64 rows = 0, wrong = 0;
     std::size_t largest = 0;
     for (; !db.query.Eof(); db.query.Next()) {
-        if (db.query.Fields(0)->Value() != QVariant(++rows)) ++wrong;
+        ++rows;
+        const QDateTime stamp = db.query.Fields(2)->Value().toDateTime();
+        if (db.query.Fields(0)->Value() != QVariant(rows) ||
+            QDateTime(stamp.date(), stamp.time(), Qt::UTC).toSecsSinceEpoch() != 1700000000 + rows * 60)
+            ++wrong;
         largest = std::max(largest, db.query.storeBytes());
     }
     QCOMPARE(rows, Rows);
     QCOMPARE(wrong, 0);
     QVERIFY2(largest < 16 * 1024 * 1024, qPrintable(QString::number(largest)));
+}
+
+// While the next batch is read beside the walk, the query can still be closed at once, and a jump forward
+// past the rows held takes that batch in first: no row is skipped or read twice.
+void QueryTest::forwardWalkBesideClosesAndJumps() {
+    TestDatabase db("CREATE TABLE big (i INTEGER);"
+                    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000)"
+                    " INSERT INTO big SELECT x FROM c;");
+    StatementRunner::instance().setBeside(true);
+    const auto restore = qScopeGuard([] { StatementRunner::instance().setBeside(false); });
+    db.query.SetUniDirectional(true);
+    for (const qint64 jump : {qint64(20000), qint64(40000), qint64(99999)}) {
+        db.open(QStringLiteral("SELECT i FROM big ORDER BY i"));
+        db.query.Next();
+        db.query.Next(); // the second batch is being read now
+        db.query.SetRecNo(jump);
+        QCOMPARE(db.query.RecNo(), jump);
+        QCOMPARE(db.query.Fields(0)->Value(), QVariant(int(jump)));
+        db.query.Next();
+        QCOMPARE(db.query.Fields(0)->Value(), QVariant(int(jump + 1)));
+        db.query.Close();
+    }
+    // Closed with a batch still being read, over and over: nothing waits on it for long, nothing is left.
+    for (int i = 0; i < 20; ++i) {
+        db.open(QStringLiteral("SELECT a.i FROM big a, big b"));
+        db.query.Next();
+        db.query.Next();
+        db.query.Close();
+    }
+    db.open(QStringLiteral("SELECT count(*) FROM big"));
+    QCOMPARE(db.query.Fields(0)->Value(), QVariant(100000));
 }
 
 void QueryTest::displayTextHook() {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/data/DeclaredType.h"
+#include "platform/data/IsoDateText.h"
 
 #include <QSqlDriver>
 #include <QVariant>
@@ -74,6 +75,8 @@ SqliteRowSource::SqliteRowSource(sqlite3* db, sqlite3_stmt* statement) : db_(db)
         columns_.append({QString::fromUtf8(sqlite3_column_name(statement_, i)),
                          fieldTypeFromDeclaration(declaration), sizeFromDeclaration(declaration),
                          scaleFromDeclaration(declaration)});
+        const TFieldType type = columns_.back().type;
+        parsedTexts_.push_back(type == ftDate || type == ftDateTime || type == ftTimeStamp ? type : ftUnknown);
     }
 }
 
@@ -116,7 +119,22 @@ bool SqliteRowSource::fetch(RowStore& store) {
             break;
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            store.putText(text, sqlite3_value_bytes(value));
+            const int size = sqlite3_value_bytes(value);
+            // As the field would read them; a text that is no date stays a text.
+            if (parsedTexts_[size_t(i)] == ftDate) {
+                QDate date;
+                if (parseIsoDate(text, size, date)) {
+                    store.putDate(date.toJulianDay() - JulianDay1970);
+                    break;
+                }
+            } else if (parsedTexts_[size_t(i)] != ftUnknown) {
+                QDateTime dateTime;
+                if (parseIsoDateTime(text, size, dateTime)) {
+                    store.putLocalDateTime(dateTime);
+                    break;
+                }
+            }
+            store.putText(text, size);
             break;
         }
         case SQLITE_BLOB: {
