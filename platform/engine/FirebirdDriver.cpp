@@ -1,26 +1,17 @@
 #include "platform/engine/FirebirdDriver.h"
 
+#include "platform/engine/FirebirdStatus.h"
+
 #include <QSqlError>
 #include <QVariant>
 #include <ibase.h>
+#include <type_traits>
 
 static_assert(std::is_same_v<FB_API_HANDLE, unsigned int>);
 
 namespace quelvar::engine {
 
 namespace {
-
-QString statusText(const ISC_STATUS* status) {
-    QString text;
-    char part[512];
-    const ISC_STATUS* next = status;
-    while (fb_interpret(part, sizeof part, &next)) {
-        if (!text.isEmpty()) text += QLatin1String(" - ");
-        text += QString::fromUtf8(part);
-    }
-    text = text.trimmed();
-    return text.isEmpty() ? QStringLiteral("erro desconhecido do banco de dados") : text;
-}
 
 // Whether the status vector carries the error code anywhere in its chain.
 bool carries(const ISC_STATUS* status, ISC_STATUS code) {
@@ -121,7 +112,7 @@ bool FirebirdDriver::open(const QString&, const QString& user, const QString& pa
     parameters.fill('\0');
     if (result != 0) {
         attachment_ = 0;
-        const QString text = statusText(status);
+        const QString text = firebirdStatusText(status);
         QString reason;
         if (carries(status, isc_wirecrypt_incompatible))
             reason = alias_.parameter(QStringLiteral("WIRE CRYPT")) == QLatin1String("required")

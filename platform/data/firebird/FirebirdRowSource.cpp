@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/data/ReadOnlyStatement.h"
 #include "platform/data/ServerTextValues.h"
+#include "platform/engine/FirebirdStatus.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -30,25 +31,13 @@ constexpr int CharsetNone = 0;
 constexpr int CharsetOctets = 1;
 constexpr int BlobOfText = 1;
 
-QString statusText(const ISC_STATUS* status) {
-    QString text;
-    char part[512];
-    const ISC_STATUS* next = status;
-    while (fb_interpret(part, sizeof part, &next)) {
-        if (!text.isEmpty()) text += QLatin1String(" - ");
-        text += QString::fromUtf8(part);
-    }
-    text = text.trimmed();
-    return text.isEmpty() ? QStringLiteral("Erro desconhecido do banco de dados") : text;
-}
-
 // Transactions that statements on a connection join instead of running in their own.
 QHash<FirebirdHandle, FirebirdHandle>& sharedTransactions() {
     static QHash<FirebirdHandle, FirebirdHandle> transactions;
     return transactions;
 }
 
-// The character set the alias names. Qt's driver attaches in UTF8 whatever it is asked for, so the server
+// The character set the alias names. The connection is attached in UTF8 whatever it names, so the server
 // turns every text into UTF-8 except one stored with no set at all: only that one is read in the alias's set.
 QByteArray aliasCharset(const QSqlDatabase& db) {
     for (const QString& option : db.connectOptions().split(QLatin1Char(';'))) {
@@ -235,7 +224,7 @@ struct FirebirdRowSource::Cursor {
     }
 
     [[noreturn]] void fail(const ISC_STATUS* status) {
-        const QString message = statusText(status);
+        const QString message = engine::firebirdStatusText(status);
         close();
         throw EDatabaseError(message);
     }
@@ -304,7 +293,7 @@ struct FirebirdRowSource::Cursor {
         isc_blob_handle blob = 0;
         ISC_QUAD quad = id;
         if (isc_open_blob2(status, &db, &transaction, &blob, &quad, 0, nullptr) != 0)
-            throw EDatabaseError(statusText(status));
+            throw EDatabaseError(engine::firebirdStatusText(status));
         text.resize(0);
         char segment[32768];
         for (;;) {
@@ -312,7 +301,7 @@ struct FirebirdRowSource::Cursor {
             const ISC_STATUS r = isc_get_segment(status, &blob, &got, sizeof segment, segment);
             if (r != 0 && r != isc_segment) {
                 if (r == isc_segstr_eof) break;
-                const QString message = statusText(status);
+                const QString message = engine::firebirdStatusText(status);
                 isc_close_blob(status, &blob);
                 throw EDatabaseError(message);
             }
@@ -548,7 +537,7 @@ void firebirdBeginReadOnly(FirebirdHandle db) {
     ISC_STATUS_ARRAY status;
     isc_tr_handle transaction = 0;
     if (isc_start_transaction(status, &transaction, 1, &db, short(sizeof readOnly), readOnly) != 0)
-        throw EDatabaseError(statusText(status));
+        throw EDatabaseError(engine::firebirdStatusText(status));
     sharedTransactions().insert(db, transaction);
 }
 
