@@ -51,7 +51,6 @@ QVariant nullFieldValue(TFieldType type) {
 
 namespace {
 
-
 // A wall-clock time that the local zone skips is kept as the same fields in UTC: a timestamp without a zone
 // is the same cell and the same text in every zone (the store keeps every other one as its local date-time).
 QDateTime skippedWallClock(qint64 msecs) {

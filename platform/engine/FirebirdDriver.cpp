@@ -98,17 +98,18 @@ bool FirebirdDriver::open(const QString&, const QString& user, const QString& pa
     };
     QByteArray parameters = firebirdAttachmentParameters(alias_, user);
     QByteArray secret = password.toUtf8();
-    const bool fits = !parameters.isEmpty() && (secret.isEmpty() || addItem(parameters, isc_dpb_password, secret));
+    const bool fits =
+        !parameters.isEmpty() && (secret.isEmpty() || addItem(parameters, isc_dpb_password, secret));
     secret.fill('\0');
     if (!fits) {
         parameters.fill('\0');
-        return refuse(QStringLiteral("o usuário, a senha ou o papel passa de 255 bytes"),
-                      {});
+        return refuse(QStringLiteral("o usuário, a senha ou o papel passa de 255 bytes"), {});
     }
     const QByteArray database = alias_.parameter(QStringLiteral("SERVER NAME")).toUtf8();
     ISC_STATUS_ARRAY status;
-    const ISC_STATUS result = isc_attach_database(status, short(database.size()), database.constData(),
-                                                  &attachment_, short(parameters.size()), parameters.constData());
+    const ISC_STATUS result =
+        isc_attach_database(status, short(database.size()), database.constData(), &attachment_,
+                            short(parameters.size()), parameters.constData());
     parameters.fill('\0');
     if (result != 0) {
         attachment_ = 0;
@@ -116,7 +117,8 @@ bool FirebirdDriver::open(const QString&, const QString& user, const QString& pa
         QString reason;
         if (carries(status, isc_wirecrypt_incompatible))
             reason = alias_.parameter(QStringLiteral("WIRE CRYPT")) == QLatin1String("required")
-                         ? QStringLiteral("o servidor não cifra conexões, e o alias as exige (WIRE CRYPT=required)")
+                         ? QStringLiteral(
+                               "o servidor não cifra conexões, e o alias as exige (WIRE CRYPT=required)")
                          : QStringLiteral("o servidor recusa conexões sem criptografia (veja WIRE CRYPT)");
         return refuse(reason, text);
     }
@@ -124,8 +126,8 @@ bool FirebirdDriver::open(const QString&, const QString& user, const QString& pa
     // The client refuses a server that cannot encrypt; asked again so that no older client lets one through.
     if (!encrypted_ && alias_.parameter(QStringLiteral("WIRE CRYPT")) == QLatin1String("required")) {
         close();
-        return refuse(QStringLiteral("o servidor não cifrou a conexão, e o alias a exige (WIRE CRYPT=required)"),
-                      {});
+        return refuse(
+            QStringLiteral("o servidor não cifrou a conexão, e o alias a exige (WIRE CRYPT=required)"), {});
     }
     setOpen(true);
     setOpenError(false);

@@ -229,10 +229,14 @@ private slots:
     void firebirdWireCrypt_data() {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("required") << "required" << "";
-        QTest::newRow("enabled") << "enabled" << "";
-        QTest::newRow("not named") << "" << "";
-        QTest::newRow("disabled") << "disabled" << "o servidor recusa conexões sem criptografia";
+        QTest::newRow("required") << "required"
+                                  << "";
+        QTest::newRow("enabled") << "enabled"
+                                 << "";
+        QTest::newRow("not named") << ""
+                                   << "";
+        QTest::newRow("disabled") << "disabled"
+                                  << "o servidor recusa conexões sem criptografia";
     }
     void firebirdWireCrypt() {
         QFETCH(QString, setting);

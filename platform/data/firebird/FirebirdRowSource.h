@@ -11,9 +11,9 @@ namespace quelvar::data {
 // A handle of Firebird's client library (connection, transaction); 0 is none.
 using FirebirdHandle = unsigned int;
 
-// Reads a Firebird result straight from the client library on the connection that our driver (or Qt's) opened. Rows
-// come off the server's cursor as they are asked for, and every value in its stored form: the driver would
-// hand a scaled 64-bit integer over as a double and lose the digits past the fifteenth.
+// Reads a Firebird result straight from the client library on the connection that our driver (or Qt's)
+// opened. Rows come off the server's cursor as they are asked for, and every value in its stored form: the
+// driver would hand a scaled 64-bit integer over as a double and lose the digits past the fifteenth.
 class FirebirdRowSource : public RowSource {
 public:
     struct Cursor;

@@ -76,7 +76,8 @@ SqliteRowSource::SqliteRowSource(sqlite3* db, sqlite3_stmt* statement) : db_(db)
                          fieldTypeFromDeclaration(declaration), sizeFromDeclaration(declaration),
                          scaleFromDeclaration(declaration)});
         const TFieldType type = columns_.back().type;
-        parsedTexts_.push_back(type == ftDate || type == ftDateTime || type == ftTimeStamp ? type : ftUnknown);
+        parsedTexts_.push_back(type == ftDate || type == ftDateTime || type == ftTimeStamp ? type
+                                                                                           : ftUnknown);
     }
 }
 
