@@ -139,22 +139,22 @@ bool TDataSet::fetchRows(qint64 count, std::size_t maxBytes) const {
         }
     } catch (...) {
         store_.abandonRow();
-        lastColumns_ = source_->columns();
-        source_.reset();
+        endResult();
         throw;
     }
     if (stopped) {
         // Asked to stop as the reading ended: the rows read stay, the result goes.
-        lastColumns_ = source_->columns();
-        source_.reset();
+        endResult();
         throw ECancelled();
     }
-    if (!fetched) {
-        // Finished: the statement is released at once, freeing the engine's cursor.
-        lastColumns_ = source_->columns();
-        source_.reset();
-    }
+    if (!fetched) endResult();
     return fetched;
+}
+
+void TDataSet::endResult() const {
+    // The statement is released at once, freeing the engine's cursor; its columns stay for the fields.
+    lastColumns_ = source_->columns();
+    source_.reset();
 }
 
 bool TDataSet::readingAhead() const {
@@ -197,9 +197,7 @@ bool TDataSet::joinReadAhead() const {
     if (error || stopped || !a.fetched) {
         if (!error && !stopped) store_.append(a.store);
         ahead_.reset();
-        // The statement is released at once, freeing the engine's cursor.
-        lastColumns_ = source_->columns();
-        source_.reset();
+        endResult();
         if (stopped) throw ECancelled();
         if (error) std::rethrow_exception(error);
         return false;

@@ -117,6 +117,8 @@ private:
     // Reads up to count rows, beside the caller stopping past maxBytes of them; false once the result has
     // ended.
     bool fetchRows(qint64 count, std::size_t maxBytes = SIZE_MAX) const;
+    // The result has ended, failed or been stopped.
+    void endResult() const;
     void moveTo(qint64 row, bool bof, bool eof);
     void releaseResult();
     // Unidirectional: drops the rows behind the current one once enough are held.

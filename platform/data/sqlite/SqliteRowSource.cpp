@@ -75,9 +75,6 @@ SqliteRowSource::SqliteRowSource(sqlite3* db, sqlite3_stmt* statement) : db_(db)
         columns_.append({QString::fromUtf8(sqlite3_column_name(statement_, i)),
                          fieldTypeFromDeclaration(declaration), sizeFromDeclaration(declaration),
                          scaleFromDeclaration(declaration)});
-        const TFieldType type = columns_.back().type;
-        parsedTexts_.push_back(type == ftDate || type == ftDateTime || type == ftTimeStamp ? type
-                                                                                           : ftUnknown);
     }
 }
 
@@ -121,14 +118,16 @@ bool SqliteRowSource::fetch(RowStore& store) {
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
             const int size = sqlite3_value_bytes(value);
-            // As the field would read them; a text that is no date stays a text.
-            if (parsedTexts_[size_t(i)] == ftDate) {
+            // Read as the field would read them, here off the thread that shows them; a text that is no date
+            // stays a text.
+            const TFieldType type = columns_.at(i).type;
+            if (type == ftDate) {
                 QDate date;
                 if (parseIsoDate(text, size, date)) {
                     store.putDate(date.toJulianDay() - JulianDay1970);
                     break;
                 }
-            } else if (parsedTexts_[size_t(i)] != ftUnknown) {
+            } else if (type == ftDateTime || type == ftTimeStamp) {
                 QDateTime dateTime;
                 if (parseIsoDateTime(text, size, dateTime)) {
                     store.putLocalDateTime(dateTime);

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <memory>
-#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -26,8 +25,6 @@ private:
     sqlite3* db_;
     sqlite3_stmt* statement_;
     QList<ColumnInfo> columns_;
-    // Per column: texts read as dates or date-times as they are fetched, off the thread that shows them.
-    std::vector<TFieldType> parsedTexts_;
     bool firstRowSeen_ = false;
     bool done_ = false;
 };
