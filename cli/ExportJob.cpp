@@ -116,6 +116,8 @@ ExportResult runExport(const EngineSettings& settings, ExportRequest& request) {
     const QString notSaved = texts::resultsNotSaved();
     QList<QVariantList> ran{{QStringLiteral("Planilha"), QStringLiteral("Comando SQL"), QStringLiteral("Alias"),
                              QStringLiteral("Executado em"), QStringLiteral("Linhas")}};
+    // Named before the first sheet: the workbook encodes its rows for this file's format as they come.
+    excel.SetFileName(request.output);
     try {
         for (const ScriptStatement& statement : request.statements) {
             const QDateTime started = QDateTime::currentDateTime();

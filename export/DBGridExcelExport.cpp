@@ -18,6 +18,9 @@ using namespace quelvar::data;
 
 namespace {
 const QString ProgId = QStringLiteral("Excel.Application");
+// The application's numbers for the two file formats (DefaultSaveFormat).
+constexpr int xlOpenXMLWorkbook = 51;
+constexpr int xlExcel8 = 56;
 
 // Letters then row number, written over the previous name: the text is reused for every cell, since the
 // spreadsheet keeps no reference to it once the look-up returns.
@@ -67,12 +70,28 @@ bool TDBGridExcelExport::openWorkbook() {
     if (excelApp_.isEmpty()) return false;
     try {
         if (!runningInstance_) excelApp_.put(u"Visible", visible_);
-        excelApp_.get(u"WorkBooks").call(u"Add");
+        addWorkbook();
     } catch (...) {
         HandleExportError();
         return false;
     }
     return true;
+}
+
+void TDBGridExcelExport::addWorkbook() {
+    // The workbook encodes its rows for the format they will be saved in as they are written, so it is told
+    // that format first; a running instance gets its own setting back.
+    const OleVariant workbooks = excelApp_.get(u"WorkBooks");
+    if (FileName().isEmpty()) {
+        workbooks.call(u"Add");
+        return;
+    }
+    const QVariant before = runningInstance_ ? excelApp_.get(u"DefaultSaveFormat").value() : QVariant();
+    excelApp_.put(u"DefaultSaveFormat", FileName().endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)
+                                            ? xlOpenXMLWorkbook
+                                            : xlExcel8);
+    workbooks.call(u"Add");
+    if (before.isValid()) excelApp_.put(u"DefaultSaveFormat", before);
 }
 
 bool TDBGridExcelExport::WriteDocument() {

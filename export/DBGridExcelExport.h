@@ -55,6 +55,8 @@ private:
     // Attaches to the application or starts one, then adds a workbook; false, with the error recorded,
     // when neither works.
     bool openWorkbook();
+    // Workbooks.Add, the application told first which format FileName asks for.
+    void addWorkbook();
     // The first sheet of a script: a new workbook, its cut texts, stop and errors counted from here.
     bool openScriptWorkbook();
     void freezeTitleRow();

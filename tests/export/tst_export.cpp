@@ -351,6 +351,8 @@ private slots:
         const QStringList header{
             "Application.Visible := false",
             "Application.WorkBooks",
+            // The workbook is told the file's format before it takes its first row.
+            "Application.DefaultSaveFormat := 56",
             "WorkBooks.Add()",
             "Application.ActiveWorkbook",
             "ActiveWorkbook.ActiveSheet",

@@ -1,5 +1,6 @@
 // The .xlsx writer on workbook models built here, read back by openpyxl and by the zip tools.
 #include "platform/spreadsheet/model/PutCell.h"
+#include "platform/spreadsheet/xlsx/XlsxRowEncoder.h"
 #include "platform/spreadsheet/xlsx/XlsxWriter.h"
 #include "platform/spreadsheet/xlsx/XmlText.h"
 #include "tests/support/ChildProcess.h"
@@ -77,6 +78,16 @@ struct Book {
     WorkbookData data;
     SheetData& sheet;
     Book() : sheet(*data.sheets.emplace_back(std::make_unique<SheetData>())) { sheet.name = u"Plan1"_s; }
+    // The sheet encodes its rows for .xlsx as they go to disk, as a workbook told its format does.
+    void encodeAhead(std::uint32_t rowsPerSheet) {
+        sheet.encoder = std::make_unique<xlsx::XlsxRowEncoder>(
+            data, sheet, std::make_shared<ParallelDeflate>(ParallelDeflate::defaultThreads()), rowsPerSheet);
+    }
+    // Whether the save would splice rows encoded ahead into the sheet's first part.
+    bool rowsReadyAhead(std::uint32_t rowsPerSheet) const {
+        const auto* encoder = dynamic_cast<const xlsx::XlsxRowEncoder*>(sheet.encoder.get());
+        return encoder && encoder->ready(0, rowsPerSheet, CellStyles(data).forSheet(sheet)).has_value();
+    }
     void put(std::uint32_t row, std::uint16_t col, const QVariant& value) {
         QString error;
         QVERIFY2(putCell(sheet, data.strings, {row, col}, value, error), qPrintable(error));
@@ -295,6 +306,73 @@ private slots:
         QVERIFY(writeXlsxWorkbook(book.data, pipe, nullptr));
         QCOMPARE(pipe.written.size(), first.size());
         QVERIFY(pipe.written == first);
+    }
+
+    // Rows encoded and deflated as they go to disk make the very bytes the save makes of them, and the save
+    // writes every row itself wherever something changed what those rows would be.
+    void rowsEncodedAheadSaveTheSameBytes_data() {
+        QTest::addColumn<std::uint32_t>("rowsPerSheet");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("spliced");
+        QTest::newRow("one sheet") << xlsx::MaxSheetRows << u""_s << true;
+        QTest::newRow("spilled over five sheets") << 20000u << u""_s << true;
+        QTest::newRow("column format set after the rows") << xlsx::MaxSheetRows << u"format"_s << false;
+        QTest::newRow("earlier row written again") << 20000u << u"rewrite"_s << false;
+        QTest::newRow("saved, then more rows") << 20000u << u"more"_s << true;
+    }
+    void rowsEncodedAheadSaveTheSameBytes() {
+        QFETCH(std::uint32_t, rowsPerSheet);
+        QFETCH(QString, after);
+        QFETCH(bool, spliced);
+        Book ahead, plain;
+        ahead.encodeAhead(rowsPerSheet);
+        auto fill = [](Book& book, std::uint32_t from, std::uint32_t to) {
+            for (std::uint32_t r = from; r < to; ++r) {
+                book.put(r, 0, r == 0 ? QVariant(u"n"_s) : QVariant(r * 0.25));
+                book.put(r, 1, r == 0 ? QVariant(u"texto"_s) : QVariant(u"linha %1"_s.arg(r % 5000)));
+                book.put(r, 2, r == 0 ? QVariant(u"dia"_s) : QVariant(QDate(2024, 1, 1).addDays(r % 900)));
+            }
+        };
+        auto bold = [](Book& book) {
+            book.sheet.hasBoldCells = true;
+            book.sheet.cells.setFlag(0, 0, 0, 2, Cell::BoldFlag, true);
+            book.sheet.columnFormats[0] = u"#,##0.00"_s;
+        };
+        for (Book* book : {&ahead, &plain}) {
+            fill(*book, 0, 1);
+            bold(*book);
+            fill(*book, 1, 90001);
+        }
+        if (after == u"more") {
+            QVERIFY(ahead.bytes(XlsxOptions{rowsPerSheet}) == plain.bytes(XlsxOptions{rowsPerSheet}));
+            for (Book* book : {&ahead, &plain})
+                fill(*book, 90001, 130001);
+        }
+        for (Book* book : {&ahead, &plain}) {
+            if (after == u"format") book->sheet.columnFormats[2] = u"yyyy-mm-dd"_s;
+            if (after == u"rewrite") book->put(7, 1, u"de novo"_s);
+        }
+        QCOMPARE(ahead.rowsReadyAhead(rowsPerSheet), spliced);
+        const QByteArray fromAhead = ahead.bytes(XlsxOptions{rowsPerSheet});
+        const QByteArray whole = plain.bytes(XlsxOptions{rowsPerSheet});
+        QCOMPARE(fromAhead.size(), whole.size());
+        QVERIFY(fromAhead == whole);
+        if (after.isEmpty() && rowsPerSheet < xlsx::MaxSheetRows) {
+            // Read back once: every continuation sheet starts with the header and goes on where the last
+            // left.
+            QTemporaryDir dir;
+            QFile f(dir.filePath(u"adiante.xlsx"_s));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(fromAhead);
+            f.close();
+            const QList<SeenSheet> sheets = readBack(f.fileName());
+            QCOMPARE(sheets.size(), 5);
+            QCOMPARE(sheets[4].name, u"Plan1 (5)"_s);
+            QCOMPARE(sheets[4].cells.value({0, 1}).value.toString(), u"texto"_s);
+            QCOMPARE(sheets[4].cells.value({1, 0}).value.toString(), bitsOf((4 * 19999 + 1) * 0.25));
+            QCOMPARE(sheets[4].cells.value({90000 - 79996, 1}).value.toString(),
+                     u"linha %1"_s.arg(90000 % 5000));
+        }
     }
 
     // The package passes Python's zipfile and unzip -t, with and without the ZIP64 records.

@@ -30,6 +30,7 @@ public:
         }
         // Columns with a format of their own; the ones after take the defaults.
         std::size_t columns() const { return columns_; }
+        bool operator==(const SheetLooks&) const = default;
 
     private:
         friend class CellStyles;

@@ -13,6 +13,7 @@ void spoolRows(SheetData& sheet, StringTable& strings) {
         for (std::size_t k = 0; k < n; ++k)
             widths[cells[k].col] = std::max(widths[cells[k].col], shownWidth(cells[k], strings, shapes));
         sheet.spooled.append(row, cells, n);
+        if (sheet.encoder && !sheet.encoder->add(row, cells, n)) sheet.encoder.reset();
     });
     sheet.cells.reset();
     strings.writeOutUnshared();
@@ -26,6 +27,7 @@ void readBackRows(SheetData& sheet, StringTable& strings) {
     });
     sheet.cells = std::move(all);
     sheet.spooled.clear();
+    sheet.encoder.reset();
     strings.loadWrittenOut();
     // Every cell is in memory again, where AutoFit measures it.
     sheet.spooledWidths.clear();
@@ -36,6 +38,7 @@ void clearSheet(SheetData& sheet) {
     sheet.cells.clear();
     sheet.spooled.clear();
     sheet.spooledWidths.clear();
+    sheet.encoder.reset();
 }
 
 } // namespace quelvar::spreadsheet

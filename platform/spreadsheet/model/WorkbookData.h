@@ -2,6 +2,7 @@
 
 #include "platform/spreadsheet/model/CellName.h"
 #include "platform/spreadsheet/model/CellStore.h"
+#include "platform/spreadsheet/model/RowEncoder.h"
 #include "platform/spreadsheet/model/RowSpool.h"
 #include "platform/spreadsheet/model/StringTable.h"
 
@@ -29,6 +30,9 @@ struct SheetData {
     // The widest shown text of each column among the rows on disk, gathered as they go (-1: none).
     std::vector<double> spooledWidths;
     bool keptInMemory = false; // read back once: no more rows go to disk
+    // The rows on disk encoded for the file the workbook will be saved as, or null. Dropped when a row on
+    // disk is read back or changed.
+    std::unique_ptr<RowEncoder> encoder;
 
     // How the sheet is shown, none of it part of a cell: the rows and columns above and left of the split,
     // kept in view when frozen; the autofilter's area (header row first); the number format of whole columns.

@@ -18,7 +18,8 @@ void SpreadsheetApplication::requireRunning(QStringView member) const {
 }
 
 const automation::Member<SpreadsheetApplication> SpreadsheetApplication::members[] = {
-    {"Visible"_L1, 0, [](SpreadsheetApplication& app, QStringView, DispatchArgs) -> OleVariant { return app.visible_; },
+    {"Visible"_L1, 0,
+     [](SpreadsheetApplication& app, QStringView, DispatchArgs) -> OleVariant { return app.visible_; },
      [](SpreadsheetApplication& app, QStringView member, DispatchArgs, const QVariant& value) {
          app.setVisible(ole::boolValue(app, member, value));
      }},
@@ -41,7 +42,19 @@ const automation::Member<SpreadsheetApplication> SpreadsheetApplication::members
          return OleVariant();
      }},
     {"Name"_L1, 0,
-     [](SpreadsheetApplication&, QStringView, DispatchArgs) { return OleVariant(QStringLiteral("Quelvar Spreadsheet")); }},
+     [](SpreadsheetApplication&, QStringView, DispatchArgs) {
+         return OleVariant(QStringLiteral("Quelvar Spreadsheet"));
+     }},
+    {"DefaultSaveFormat"_L1, 0,
+     [](SpreadsheetApplication& app, QStringView, DispatchArgs) {
+         return OleVariant(app.defaultSaveFormat_);
+     },
+     [](SpreadsheetApplication& app, QStringView member, DispatchArgs, const QVariant& value) {
+         const int format = ole::intValue(app, member, value);
+         if (format != xlOpenXMLWorkbook && format != xlExcel8)
+             ole::throwBadValue(app, member, value, "51 (.xlsx) or 56 (.xls)");
+         app.defaultSaveFormat_ = format;
+     }},
 };
 
 OleVariant SpreadsheetApplication::invoke(DispatchKind kind, QStringView member, DispatchArgs args,
@@ -66,7 +79,8 @@ void SpreadsheetApplication::quit() {
 }
 
 automation::DispatchRef<WorkbookObject> SpreadsheetApplication::addWorkbook() {
-    auto wb = automation::makeDispatch<WorkbookObject>(weak_from_this(), QStringLiteral("Pasta%1").arg(++created_));
+    auto wb = automation::makeDispatch<WorkbookObject>(
+        weak_from_this(), QStringLiteral("Pasta%1").arg(++created_), defaultSaveFormat_ == xlOpenXMLWorkbook);
     workbooks_.push_back(wb);
     return wb;
 }

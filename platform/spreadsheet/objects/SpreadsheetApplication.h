@@ -9,7 +9,13 @@ namespace quelvar::spreadsheet {
 
 class WorkbookObject;
 
-// The in-process spreadsheet application: Visible, Workbooks (Add, Count), ActiveWorkbook, ActiveWindow, Quit.
+// The file formats DefaultSaveFormat names, by Excel's numbers.
+constexpr int xlOpenXMLWorkbook = 51; // .xlsx
+constexpr int xlExcel8 = 56;          // .xls
+
+// The in-process spreadsheet application: Visible, Workbooks (Add, Count), ActiveWorkbook, ActiveWindow,
+// Quit, and DefaultSaveFormat, the format a workbook added later encodes its rows for as they are written
+// (SaveAs still saves in either).
 class SpreadsheetApplication : public automation::IDispatchObject,
                                public automation::EnableDispatchRef<SpreadsheetApplication> {
 public:
@@ -34,6 +40,7 @@ private:
 
     bool visible_ = false;
     bool quit_ = false;
+    int defaultSaveFormat_ = xlOpenXMLWorkbook;
     int created_ = 0;
     std::vector<automation::DispatchRef<WorkbookObject>> workbooks_;
 };

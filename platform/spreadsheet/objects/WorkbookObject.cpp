@@ -2,9 +2,10 @@
 
 #include "platform/automation/MemberTable.h"
 #include "platform/automation/OleError.h"
-#include "platform/spreadsheet/objects/SpreadsheetApplication.h"
 #include "platform/spreadsheet/objects/SaveWorkbookAs.h"
+#include "platform/spreadsheet/objects/SpreadsheetApplication.h"
 #include "platform/spreadsheet/objects/WorksheetsObject.h"
+#include "platform/spreadsheet/xlsx/XlsxRowEncoder.h"
 
 using namespace quelvar::automation;
 
@@ -12,10 +13,11 @@ namespace quelvar::spreadsheet {
 
 using namespace Qt::StringLiterals;
 
-WorkbookObject::WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplication> app, QString name)
-    : app_(std::move(app)), name_(std::move(name)), state_(std::make_shared<WorkbookState>()) {
-    auto sheet = std::make_unique<SheetData>();
-    sheet->name = QStringLiteral("Plan1");
+WorkbookObject::WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplication> app, QString name,
+                               bool xlsxAhead)
+    : app_(std::move(app)), name_(std::move(name)), state_(std::make_shared<WorkbookState>()),
+      xlsxAhead_(xlsxAhead) {
+    auto sheet = newSheet(QStringLiteral("Plan1"));
     sheets_.push_back(automation::makeDispatch<WorksheetObject>(state_, sheet.get()));
     state_->data.sheets.push_back(std::move(sheet));
 }
@@ -40,8 +42,7 @@ automation::DispatchRef<WorksheetObject> WorkbookObject::addSheet(std::size_t in
         const int n = s->name.startsWith(QLatin1String("Plan")) ? s->name.mid(4).toInt(&ok) : 0;
         if (ok) number = std::max(number, n);
     }
-    auto sheet = std::make_unique<SheetData>();
-    sheet->name = QStringLiteral("Plan%1").arg(number + 1);
+    auto sheet = newSheet(QStringLiteral("Plan%1").arg(number + 1));
     index = std::min(index, sheets_.size());
     auto object = automation::makeDispatch<WorksheetObject>(state_, sheet.get());
     sheets_.insert(sheets_.begin() + std::ptrdiff_t(index), object);
@@ -49,6 +50,16 @@ automation::DispatchRef<WorksheetObject> WorkbookObject::addSheet(std::size_t in
     active_ = index;
     state_->saved = false;
     return object;
+}
+
+std::unique_ptr<SheetData> WorkbookObject::newSheet(QString name) {
+    auto sheet = std::make_unique<SheetData>();
+    sheet->name = std::move(name);
+    if (xlsxAhead_) {
+        if (!deflate_) deflate_ = std::make_shared<ParallelDeflate>(ParallelDeflate::defaultThreads());
+        sheet->encoder = std::make_unique<xlsx::XlsxRowEncoder>(state_->data, *sheet, deflate_);
+    }
+    return sheet;
 }
 
 void WorkbookObject::close() {

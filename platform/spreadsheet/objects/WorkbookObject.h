@@ -8,13 +8,15 @@
 namespace quelvar::spreadsheet {
 
 class SpreadsheetApplication;
+class ParallelDeflate;
 
 // A workbook: ActiveSheet, Worksheets(index) and Worksheets (Add, Count, Item), SaveAs(file), Saved, Close,
 // Name; and, read-only, cutTexts
 // (how many texts were cut to what a cell holds) and firstCutText (the first such cell's name, "B2").
 class WorkbookObject : public automation::IDispatchObject, public automation::EnableDispatchRef<WorkbookObject> {
 public:
-    WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplication> app, QString name);
+    // xlsxAhead: the sheets encode their rows for .xlsx as they go to disk.
+    WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplication> app, QString name, bool xlsxAhead);
 
     QString typeName() const override { return QStringLiteral("Workbook"); }
     automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
@@ -36,11 +38,15 @@ public:
 private:
     static const automation::Member<WorkbookObject> members[];
 
+    std::unique_ptr<SheetData> newSheet(QString name);
+
     automation::DispatchWeakRef<SpreadsheetApplication> app_;
     QString name_;
     WorkbookStatePtr state_;
     std::vector<automation::DispatchRef<WorksheetObject>> sheets_;
     std::size_t active_ = 0;
+    bool xlsxAhead_;
+    std::shared_ptr<ParallelDeflate> deflate_; // the sheets' encoders', once there is one
 };
 
 } // namespace quelvar::spreadsheet

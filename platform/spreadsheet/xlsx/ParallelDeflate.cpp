@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <new>
 
 namespace quelvar::spreadsheet {
@@ -27,10 +28,11 @@ bool compress(FastDeflate& deflater, ParallelDeflate::Chunk& c) try {
 
 } // namespace
 
-ParallelDeflate::ParallelDeflate(int threads) {
-    for (int i = 0; i < std::max(1, threads); ++i)
-        workers_.push_back(core::signalFreeThread([this] { run(); }));
+int ParallelDeflate::defaultThreads() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
+
+ParallelDeflate::ParallelDeflate(int threads) : threads_(std::max(1, threads)) {}
 
 ParallelDeflate::~ParallelDeflate() {
     {
@@ -67,6 +69,10 @@ void ParallelDeflate::recycle(std::unique_ptr<Chunk> chunk) {
 }
 
 void ParallelDeflate::submit(Chunk* chunk) {
+    std::call_once(started_, [this] {
+        for (int i = 0; i < threads_; ++i)
+            workers_.push_back(core::signalFreeThread([this] { run(); }));
+    });
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(chunk);

@@ -29,6 +29,8 @@ public:
     };
 
     explicit ParallelDeflate(int threads);
+    // A worker for each core, up to eight.
+    static int defaultThreads();
     ~ParallelDeflate();
     ParallelDeflate(const ParallelDeflate&) = delete;
     ParallelDeflate& operator=(const ParallelDeflate&) = delete;
@@ -39,7 +41,7 @@ public:
     void submit(Chunk* chunk);
     // Waits until the chunk is compressed; false when there was no memory to compress it.
     bool wait(Chunk* chunk);
-    int threads() const { return int(workers_.size()); }
+    int threads() const { return threads_; }
 
 private:
     void run();
@@ -49,7 +51,9 @@ private:
     std::deque<Chunk*> queue_;
     std::vector<std::unique_ptr<Chunk>> spare_;
     bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    const int threads_;
+    std::once_flag started_;
+    std::vector<std::thread> workers_; // started with the first chunk, so an idle pool costs no threads
 };
 
 } // namespace quelvar::spreadsheet

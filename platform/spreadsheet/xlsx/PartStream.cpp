@@ -15,14 +15,16 @@ namespace {
 std::size_t maxPending(const ParallelDeflate& d) {
     return 8 * std::size_t(d.threads());
 }
-// Rows are written whole, so a chunk holds a little more than ChunkSize; a longer row grows it.
-constexpr std::size_t ChunkCapacity = ParallelDeflate::ChunkSize + 16 * 1024;
+constexpr std::size_t SplicePiece = 1 << 20;
 } // namespace
 
 PartStream::PartStream(ParallelDeflate& deflate, ZipWriter& zip, const std::string& name, bool mayExceed4G)
-    : deflate_(deflate), zip_(zip), chunk_(deflate.newChunk(ChunkCapacity)) {
-    zip_.beginEntry(name, mayExceed4G);
+    : deflate_(deflate), zip_(&zip), chunk_(deflate.newChunk(ChunkCapacity)) {
+    zip_->beginEntry(name, mayExceed4G);
 }
+
+PartStream::PartStream(ParallelDeflate& deflate, ScratchFile& file)
+    : deflate_(deflate), file_(&file), chunk_(deflate.newChunk(ChunkCapacity)) {}
 
 PartStream::~PartStream() {
     // The workers may still read chunks given to them; after a failure they are waited for, not written.
@@ -41,7 +43,6 @@ void PartStream::makeRoom(std::size_t n) {
 void PartStream::handOn(bool last) {
     std::unique_ptr<ParallelDeflate::Chunk> next = deflate_.newChunk(ChunkCapacity);
     chunk_->last = last;
-    uncompressed_ += chunk_->inSize;
     deflate_.submit(chunk_.get());
     pending_.push_back(std::move(chunk_));
     chunk_ = std::move(next);
@@ -54,15 +55,41 @@ void PartStream::writeFront() {
     pending_.pop_front();
     if (!deflate_.wait(c.get()))
         throw WriteError(QStringLiteral("Não foi possível compactar a pasta de trabalho"));
-    zip_.data(c->out.get(), c->outSize);
-    compressed_ += c->outSize;
-    crc_ = std::uint32_t(crc32_combine(crc_, c->crc, z_off_t(c->inSize)));
+    if (zip_)
+        zip_->data(c->out.get(), c->outSize);
+    else
+        file_->append(c->out.get(), c->outSize);
+    run_.compressed += c->outSize;
+    run_.uncompressed += c->inSize;
+    run_.crc = std::uint32_t(crc32_combine(run_.crc, c->crc, z_off_t(c->inSize)));
     deflate_.recycle(std::move(c));
+}
+
+void PartStream::settle() {
+    while (!pending_.empty())
+        writeFront();
+}
+
+void PartStream::splice(const Spliced& rows) {
+    cut();
+    settle();
+    auto piece = std::make_unique_for_overwrite<unsigned char[]>(SplicePiece);
+    for (std::uint64_t done = 0; done < rows.run.compressed;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(SplicePiece, rows.run.compressed - done));
+        rows.file->read(rows.offset + done, piece.get(), n);
+        zip_->data(piece.get(), n);
+        done += n;
+    }
+    run_.crc = std::uint32_t(crc32_combine(run_.crc, rows.run.crc, z_off_t(rows.run.uncompressed)));
+    run_.compressed += rows.run.compressed;
+    run_.uncompressed += rows.run.uncompressed;
+    std::copy(rows.unsent.begin(), rows.unsent.end(), room(rows.unsent.size()));
+    chunk_->inSize = rows.unsent.size();
 }
 
 void PartStream::finish() {
     handOn(true);
-    zip_.endEntry(crc_, compressed_, uncompressed_);
+    zip_->endEntry(run_.crc, run_.compressed, run_.uncompressed);
 }
 
 } // namespace quelvar::spreadsheet

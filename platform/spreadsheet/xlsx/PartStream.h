@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/spreadsheet/model/ScratchFile.h"
 #include "platform/spreadsheet/xlsx/ParallelDeflate.h"
 #include "platform/spreadsheet/xlsx/Zip.h"
 
@@ -10,16 +11,35 @@ namespace quelvar::spreadsheet {
 
 // One part of the package: its text is written into chunk buffers, deflated on the pool and put into the
 // zip entry in order as each chunk comes back. Memory stays at a few chunks however long the part is.
+// Where a chunk ends depends only on the text written since the last cut(), so the same rows deflate to the
+// same bytes whether written into the part at once or deflated ahead into a scratch file and spliced in.
 class PartStream {
 public:
+    // What the chunks written so far hold: their CRC-32 and their sizes before and after deflating.
+    struct Run {
+        std::uint32_t crc = 0;
+        std::uint64_t compressed = 0, uncompressed = 0;
+    };
+    // Rows deflated ahead of the save: their run in a scratch file and the text of the chunk not yet full.
+    struct Spliced {
+        ScratchFile* file = nullptr;
+        std::uint64_t offset = 0;
+        Run run;
+        std::string_view unsent;
+    };
+
     PartStream(ParallelDeflate& deflate, ZipWriter& zip, const std::string& name, bool mayExceed4G);
+    // Deflates into the end of a scratch file instead of a zip entry; finish() is not called.
+    PartStream(ParallelDeflate& deflate, ScratchFile& file);
     ~PartStream();
     PartStream(const PartStream&) = delete;
     PartStream& operator=(const PartStream&) = delete;
 
     // Room for at least n bytes; write through the pointer, then commit where the writing ended.
     char* room(std::size_t n) {
-        if (chunk_->inCapacity - chunk_->inSize < n) makeRoom(n);
+        // Measured against the chunk's fixed size, not the buffer at hand, which may be a larger one
+        // recycled.
+        if (n > ChunkCapacity - chunk_->inSize) makeRoom(n);
         return chunk_->in.get() + chunk_->inSize;
     }
     void commit(char* end) {
@@ -31,8 +51,23 @@ public:
         std::memcpy(p, text.data(), text.size());
         commit(p + text.size());
     }
+    // Ends the chunk being filled, so that what follows starts one of its own.
+    void cut() {
+        if (chunk_->inSize > 0) handOn(false);
+    }
+    // Waits for every chunk handed on and writes it.
+    void settle();
+    // What has been written so far (after settle(): every chunk handed on) and the text not yet handed on.
+    const Run& run() const { return run_; }
+    std::string_view unsent() const { return {chunk_->in.get(), chunk_->inSize}; }
+    // Cuts, then goes on as if the spliced rows had been written here: their deflated bytes are copied in and
+    // their unsent text becomes the chunk being filled. Throws WriteError.
+    void splice(const Spliced& rows);
     // Ends the deflate stream and the zip entry.
     void finish();
+
+    // Rows are written whole, so a chunk holds a little more than ChunkSize; a longer row grows it.
+    static constexpr std::size_t ChunkCapacity = ParallelDeflate::ChunkSize + 16 * 1024;
 
 private:
     void makeRoom(std::size_t n);
@@ -40,11 +75,11 @@ private:
     void writeFront();
 
     ParallelDeflate& deflate_;
-    ZipWriter& zip_;
+    ZipWriter* zip_ = nullptr;
+    ScratchFile* file_ = nullptr;
     std::unique_ptr<ParallelDeflate::Chunk> chunk_;
     std::deque<std::unique_ptr<ParallelDeflate::Chunk>> pending_;
-    std::uint32_t crc_ = 0;
-    std::uint64_t compressed_ = 0, uncompressed_ = 0;
+    Run run_;
 };
 
 } // namespace quelvar::spreadsheet
