@@ -11,7 +11,7 @@ namespace quelvar::spreadsheet {
 namespace {
 // Chunks out at once: deep enough that a worker the system put aside for a moment holds up neither the
 // others nor the writer. With three in flight both cores sat idle a sixth of the save; sixteen, with their
-// output, take about a megabyte and a half.
+// output, take about four megabytes.
 std::size_t maxPending(const ParallelDeflate& d) {
     return 8 * std::size_t(d.threads());
 }
