@@ -19,7 +19,7 @@ namespace quelvar::spreadsheet {
 // repeat costs no memory per row. Which texts are shared depends only on the order they come in.
 class StringTable {
 public:
-    static constexpr std::uint32_t MaxSharedTexts = 196608; // three quarters of 2^18 look-up slots
+    static constexpr std::uint32_t MaxSharedTexts = 98304; // three quarters of 2^17 look-up slots
     static constexpr std::size_t MaxSharedBytes = std::size_t(8) << 20;
 
     // A text as stored: bytes when latin1, else UTF-16 code units.
