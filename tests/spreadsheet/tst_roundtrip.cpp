@@ -253,6 +253,48 @@ private slots:
         QCOMPARE(sheets[1].cells.size(), 2 * (rows - 65536 + 1));
     }
 
+    // The format a workbook is told ahead is only where its rows are encoded first: it saves in either, and
+    // the application takes no other.
+    void savedInEitherFormatWhateverWasToldAhead_data() {
+        QTest::addColumn<int>("toldAhead");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow(".xlsx told, .xlsx saved") << 51 << ".xlsx";
+        QTest::newRow(".xlsx told, .xls saved") << 51 << ".xls";
+        QTest::newRow(".xls told, .xlsx saved") << 56 << ".xlsx";
+        QTest::newRow(".xls told, .xls saved") << 56 << ".xls";
+    }
+    void savedInEitherFormatWhateverWasToldAhead() {
+        QFETCH(int, toldAhead);
+        QFETCH(QString, suffix);
+        const int rows = 50000;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"formato"_s + suffix);
+        {
+            OleVariant app = CreateOleObject(SpreadsheetProgId);
+            for (const QVariant& refused : {QVariant(0), QVariant(52), QVariant(u"xlsx"_s)})
+                QVERIFY_THROWS_EXCEPTION(EOleError, app.put(u"DefaultSaveFormat", refused));
+            app.put(u"DefaultSaveFormat", toldAhead);
+            QCOMPARE(app.get(u"DefaultSaveFormat").value().toInt(), toldAhead);
+            app.get(u"Workbooks").call(u"Add");
+            const OleVariant book = app.get(u"ActiveWorkbook");
+            const OleVariant sheet = book.get(u"ActiveSheet");
+            for (int r = 1; r <= rows; ++r) {
+                put(sheet, u"A"_s + QString::number(r), r);
+                put(sheet, u"B"_s + QString::number(r), u"linha %1"_s.arg(r % 300));
+            }
+            book.call(u"SaveAs", {path});
+            app.call(u"Quit");
+        }
+        QString error;
+        const QList<SeenSheet> sheets = readWorkbook(path, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets[0].cells.size(), 2 * rows);
+        QCOMPARE(sheets[0].cells.value({0, 0}).value.toDouble(), 1.0);
+        QCOMPARE(sheets[0].cells.value({rows - 1, 0}).value.toDouble(), double(rows));
+        QCOMPARE(sheets[0].cells.value({rows - 1, 1}).value, QVariant(u"linha %1"_s.arg(rows % 300)));
+    }
+
     // Rows behind the one being filled go to disk; a Range of one of them still writes and reads its cell,
     // and the workbook saves in either format with the change and every other row.
     void writeBehindTheFilledRows_data() { formats_data(); }
