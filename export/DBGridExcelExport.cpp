@@ -80,18 +80,28 @@ bool TDBGridExcelExport::openWorkbook() {
 
 void TDBGridExcelExport::addWorkbook() {
     // The workbook encodes its rows for the format they will be saved in as they are written, so it is told
-    // that format first; a running instance gets its own setting back.
+    // that format first; a running instance gets its own setting back. An application without the member
+    // only misses that head start.
     const OleVariant workbooks = excelApp_.get(u"WorkBooks");
-    if (FileName().isEmpty()) {
-        workbooks.call(u"Add");
-        return;
+    QVariant before;
+    bool told = false;
+    if (!FileName().isEmpty()) {
+        try {
+            if (runningInstance_) before = excelApp_.get(u"DefaultSaveFormat").value();
+            excelApp_.put(u"DefaultSaveFormat", FileName().endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)
+                                                    ? xlOpenXMLWorkbook
+                                                    : xlExcel8);
+            told = true;
+        } catch (...) {
+        }
     }
-    const QVariant before = runningInstance_ ? excelApp_.get(u"DefaultSaveFormat").value() : QVariant();
-    excelApp_.put(u"DefaultSaveFormat", FileName().endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)
-                                            ? xlOpenXMLWorkbook
-                                            : xlExcel8);
     workbooks.call(u"Add");
-    if (before.isValid()) excelApp_.put(u"DefaultSaveFormat", before);
+    if (told && before.isValid()) {
+        try {
+            excelApp_.put(u"DefaultSaveFormat", before);
+        } catch (...) {
+        }
+    }
 }
 
 bool TDBGridExcelExport::WriteDocument() {
