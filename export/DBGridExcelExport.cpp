@@ -88,9 +88,9 @@ void TDBGridExcelExport::addWorkbook() {
     if (!FileName().isEmpty()) {
         try {
             if (runningInstance_) before = excelApp_.get(u"DefaultSaveFormat").value();
-            excelApp_.put(u"DefaultSaveFormat", FileName().endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)
-                                                    ? xlOpenXMLWorkbook
-                                                    : xlExcel8);
+            excelApp_.put(u"DefaultSaveFormat",
+                          FileName().endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? xlOpenXMLWorkbook
+                                                                                           : xlExcel8);
             told = true;
         } catch (...) {
         }
