@@ -45,11 +45,11 @@ std::vector<SheetPart> planSheetParts(const WorkbookData& book, std::uint32_t ro
         }
         parts.push_back(first);
         const std::int64_t last = s->lastRow();
-        int number = 2;
-        for (std::int64_t from = rowsPerSheet; from <= last; from += rowsAfterHeader, ++number) {
+        for (std::size_t part = 1; std::int64_t(sheetPartFirstRow(part, rowsPerSheet)) <= last; ++part) {
+            const std::int64_t from = std::int64_t(sheetPartFirstRow(part, rowsPerSheet));
             SheetPart more;
             more.sheet = s.get();
-            more.name = uniqueName(continuationName(s->name, number), taken);
+            more.name = uniqueName(continuationName(s->name, int(part) + 1), taken);
             more.firstRow = std::uint32_t(from);
             more.lastRow = std::uint32_t(std::min<std::int64_t>(from + rowsAfterHeader - 1, UINT32_MAX));
             more.rowShift = more.firstRow - 1;

@@ -20,6 +20,15 @@ struct SheetPart {
     std::optional<CellArea> autoFilter;
 };
 
+// Which of a sheet's parts holds a row, and the first row of a part: each continuation sheet holds one row
+// fewer of the rest, its first row being the copied header.
+inline std::size_t sheetPartOf(std::uint32_t row, std::uint32_t rowsPerSheet) {
+    return row < rowsPerSheet ? 0 : 1 + (row - rowsPerSheet) / (rowsPerSheet - 1);
+}
+inline std::uint64_t sheetPartFirstRow(std::size_t part, std::uint32_t rowsPerSheet) {
+    return part == 0 ? 0 : rowsPerSheet + std::uint64_t(part - 1) * (rowsPerSheet - 1);
+}
+
 // Splits the workbook's sheets into sheets of at most rowsPerSheet rows: a longer sheet goes on in sheets
 // "Name (2)", "Name (3)"..., each starting with a copy of its first row. Names are kept unique and within
 // the formats' 31 characters.

@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/xlsx/XlsxRowEncoder.h"
 
+#include "platform/spreadsheet/model/SheetParts.h"
+
 #include <algorithm>
 
 namespace quelvar::spreadsheet::xlsx {
@@ -10,15 +12,6 @@ XlsxRowEncoder::XlsxRowEncoder(const WorkbookData& book, const SheetData& sheet,
       rowsPerSheet_(std::clamp<std::uint32_t>(rowsPerSheet, 2, MaxSheetRows)) {}
 
 XlsxRowEncoder::~XlsxRowEncoder() = default;
-
-std::size_t XlsxRowEncoder::partOf(std::uint32_t row) const {
-    // Each continuation sheet holds one row fewer of the rest: its first row is the copied header.
-    return row < rowsPerSheet_ ? 0 : 1 + (row - rowsPerSheet_) / (rowsPerSheet_ - 1);
-}
-
-std::uint32_t XlsxRowEncoder::rowShift(std::size_t part) const {
-    return part == 0 ? 0 : rowsPerSheet_ + std::uint32_t(part - 1) * (rowsPerSheet_ - 1) - 1;
-}
 
 void XlsxRowEncoder::startPart() {
     if (stream_) endPart();
@@ -46,17 +39,17 @@ bool XlsxRowEncoder::add(std::uint32_t row, const Cell* cells, std::size_t count
             looks_ = CellStyles(book_).forSheet(sheet_);
             openings_.emplace(*looks_);
         }
-        const std::size_t part = partOf(row);
+        const std::size_t part = sheetPartOf(row, rowsPerSheet_);
         if (parts_.empty() || part != parts_.size() - 1) {
             if (part != parts_.size()) return false; // a sheet with no rows of its own between
             startPart();
         }
         if (row == 0) header_.assign(cells, cells + count);
-        const std::uint32_t local = row - rowShift(part);
+        // A continuation sheet's rows follow its copied header.
+        const std::uint32_t local = part == 0 ? row : std::uint32_t(row - sheetPartFirstRow(part, rowsPerSheet_) + 1);
         parts_.back().extent.add(local, cells, count);
         parts_.back().lastRow = row;
         xlsx::row(*stream_, local, cells, count, *openings_);
-        ++rows_;
         return true;
     } catch (...) {
         broken_ = true;
@@ -66,8 +59,7 @@ bool XlsxRowEncoder::add(std::uint32_t row, const Cell* cells, std::size_t count
 
 std::optional<RowsAhead> XlsxRowEncoder::ready(std::size_t part, std::uint32_t rowsPerSheet,
                                                const CellStyles::SheetLooks& looks) const {
-    if (broken_ || std::clamp<std::uint32_t>(rowsPerSheet, 2, MaxSheetRows) != rowsPerSheet_ || !looks_ ||
-        !(looks == *looks_) || part >= parts_.size() || rows_ != sheet_.spooled.rowCount())
+    if (broken_ || rowsPerSheet != rowsPerSheet_ || !looks_ || !(looks == *looks_) || part >= parts_.size())
         return std::nullopt;
     const Part& p = parts_[part];
     RowsAhead ahead{{&file_, p.offset, p.run, {}}, p.extent, p.lastRow};

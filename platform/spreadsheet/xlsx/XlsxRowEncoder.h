@@ -22,7 +22,8 @@ public:
 
     bool add(std::uint32_t row, const Cell* cells, std::size_t count) noexcept override;
     // The rows ready for the part-th sheet that this sheet is split into, or nothing when none are or when
-    // the save would no longer write them so (another sheet length, other looks, rows left out).
+    // the save would no longer write them so (another sheet length, other looks). rowsPerSheet as the
+    // writer clamps it.
     std::optional<RowsAhead> ready(std::size_t part, std::uint32_t rowsPerSheet,
                                    const CellStyles::SheetLooks& looks) const;
 
@@ -33,8 +34,6 @@ private:
         SheetExtent extent;
         std::uint32_t lastRow = 0;
     };
-    std::size_t partOf(std::uint32_t row) const;
-    std::uint32_t rowShift(std::size_t part) const;
     void startPart();
     void endPart();
 
@@ -46,7 +45,6 @@ private:
     std::optional<CellOpenings> openings_;
     std::vector<Cell> header_; // the sheet's first row, which each continuation sheet repeats
     std::vector<Part> parts_;  // the last is being filled
-    std::uint64_t rows_ = 0;
     mutable ScratchFile file_;
     mutable std::unique_ptr<PartStream> stream_; // the last part's
     mutable bool broken_ = false;
