@@ -279,11 +279,19 @@ private slots:
         constexpr std::uint32_t Rows = 30000;
         auto fill = [](SheetData& s, StringTable& t) {
             QString error;
+            // The widest cells of the last two columns lie on disk, and neither is the longest by its
+            // characters alone: six wide characters after eleven plain ones, and a grouped number after
+            // one of eleven characters.
+            s.columnFormats[4] = u"#,##0.00"_s;
             for (std::uint32_t r = 0; r < Rows; ++r) {
                 QVERIFY(putCell(s, t, {r, 0}, r, error));
                 QVERIFY(putCell(s, t, {r, 1}, u"linha %1"_s.arg(r), error));
                 QVERIFY(putCell(s, t, {r, 2}, r % 7 ? QVariant(r * 0.5) : QVariant(QString(int(r % 40) + 1, u'x')),
                                 error));
+                QVERIFY(putCell(s, t, {r, 3},
+                                r == 9000 ? u"中中中中中中"_s : QString(r % 1000 ? 1 : 11, u'a'), error));
+                const double number = r == 100 ? -523456.5 : r == 8000 ? 1234567.891 : 0.25 * (r % 100);
+                QVERIFY(putCell(s, t, {r, 4}, number, error));
             }
         };
         fill(sheet, strings);
@@ -294,11 +302,13 @@ private slots:
         autoFitColumns(sheet, strings);
         autoFitColumns(kept, keptStrings);
         QCOMPARE(sheet.columnWidths, kept.columnWidths);
+        QCOMPARE(sheet.columnWidths[3], 13.0);
+        QCOMPARE(sheet.columnWidths[4], 13.0);
 
         std::uint32_t count = 0, previous = 0;
         bool ordered = true;
         sheet.forEachRow(0, UINT32_MAX, [&](std::uint32_t row, const Cell*, std::size_t n) {
-            ordered = ordered && n == 3 && (count == 0 || row == previous + 1);
+            ordered = ordered && n == 5 && (count == 0 || row == previous + 1);
             previous = row;
             ++count;
         });

@@ -108,9 +108,27 @@ std::vector<NumberShape> numberShapes(const SheetData& sheet) {
     return shapes;
 }
 
+double widthLimit(const Cell& cell, const StringTable& strings, const std::vector<NumberShape>& shapes) {
+    switch (cell.kind) {
+    case CellKind::Number:
+        if (cell.col < shapes.size() && shapes[cell.col].decimals >= 0) return MaxColumnWidth + 1;
+        return 11; // the general format's most
+    case CellKind::String: {
+        const StringTable::TextRef text = strings.ref(cell.stringIndex());
+        // A wide character counts twice, and takes one UTF-16 unit at least.
+        return text.latin1 ? double(text.length) : 2.0 * text.length;
+    }
+    default:
+        return shownWidth(cell, strings); // a constant
+    }
+}
+
 double shapedWidth(double d, NumberShape shape) {
     if (!std::isfinite(d)) return 11;
-    const double whole = std::trunc(std::fabs(d) + 0.5 * std::pow(10.0, -shape.decimals));
+    static constexpr double HalfUnit[] = {0.5, 0.05, 0.005, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10, 5e-11};
+    const double half = shape.decimals < int(std::size(HalfUnit)) ? HalfUnit[shape.decimals]
+                                                                  : 0.5 * std::pow(10.0, -shape.decimals);
+    const double whole = std::trunc(std::fabs(d) + half);
     int digits = 1;
     for (double a = whole; a >= 10; a /= 10)
         ++digits;

@@ -24,6 +24,10 @@ inline double shownWidth(const Cell& cell, const StringTable& strings, const std
     return shownWidth(cell, strings);
 }
 
+// A width the cell's shown text cannot exceed, found without measuring it: a long column's cells seldom beat
+// the widest seen so far, and measuring each one cost the writing thread a tenth of its time.
+double widthLimit(const Cell& cell, const StringTable& strings, const std::vector<NumberShape>& shapes);
+
 // Fits each column that holds cells to its longest shown text, between the default and the format's
 // maximum of 255 characters.
 void autoFitColumns(SheetData& sheet, const StringTable& strings);

@@ -10,8 +10,11 @@ void spoolRows(SheetData& sheet, StringTable& strings) {
     double* widths = sheet.spooledWidths.data();
     const std::vector<NumberShape> shapes = numberShapes(sheet);
     sheet.cells.forEachRow(0, UINT32_MAX, [&](std::uint32_t row, const Cell* cells, std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k)
-            widths[cells[k].col] = std::max(widths[cells[k].col], shownWidth(cells[k], strings, shapes));
+        for (std::size_t k = 0; k < n; ++k) {
+            double& widest = widths[cells[k].col];
+            if (widthLimit(cells[k], strings, shapes) > widest)
+                widest = std::max(widest, shownWidth(cells[k], strings, shapes));
+        }
         sheet.spooled.append(row, cells, n);
         if (sheet.encoder && !sheet.encoder->add(row, cells, n)) sheet.encoder.reset();
     });
