@@ -5,10 +5,12 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace quelvar::data {
 
@@ -79,7 +81,29 @@ QVariant integerValue(qint64 v, TFieldType type) {
     }
 }
 
-QVariant textValue(const Cell& cell, TFieldType type) {
+// What QString::fromUtf8 makes of the bytes, in the buffer's storage: resizing an unshared string keeps its
+// capacity.
+void decodeInto(QString& buffer, const char* bytes, qsizetype size) {
+    buffer.resize(size);
+    QChar* out = buffer.data();
+    qsizetype i = 0;
+    while (i < size && static_cast<unsigned char>(bytes[i]) < 0x80) {
+        out[i] = QLatin1Char(bytes[i]);
+        ++i;
+    }
+    if (i == size) return;
+    // fromUtf8 drops a byte-order mark only at the very start.
+    QStringDecoder decoder(QStringDecoder::Utf8, i == 0 ? QStringDecoder::Flag::Stateless
+                                                        : QStringDecoder::Flag::Stateless |
+                                                              QStringDecoder::Flag::ConvertInitialBom);
+    buffer.resize(i + decoder.requiredSpace(size - i));
+    const QChar* end = decoder.appendToBuffer(buffer.data() + i, QByteArrayView(bytes + i, size - i));
+    buffer.resize(end - buffer.constData());
+}
+
+// A text cell as its field reads it: a date, a time or a date-time when the field is one and the text
+// parses; otherwise nullopt, and the cell is a text.
+std::optional<QVariant> parsedText(const Cell& cell, TFieldType type) {
     switch (type) {
     case ftDate: {
         QDate date;
@@ -100,6 +124,11 @@ QVariant textValue(const Cell& cell, TFieldType type) {
     default:
         break;
     }
+    return std::nullopt;
+}
+
+QVariant textValue(const Cell& cell, TFieldType type) {
+    if (std::optional<QVariant> parsed = parsedText(cell, type)) return *std::move(parsed);
     return QString::fromUtf8(cell.bytes, cell.size);
 }
 
@@ -128,6 +157,13 @@ QVariant fieldValue(const Cell& cell, TFieldType type) {
         return QDateTime(wallDate(cell.integer), wallTime(cell.integer), Qt::OffsetFromUTC, cell.offset);
     }
     return QVariant();
+}
+
+QVariant fieldValue(const Cell& cell, TFieldType type, QString& textBuffer) {
+    if (cell.tag != CellTag::Text || cell.size == 0) return fieldValue(cell, type);
+    if (std::optional<QVariant> parsed = parsedText(cell, type)) return *std::move(parsed);
+    decodeInto(textBuffer, cell.bytes, cell.size);
+    return textBuffer;
 }
 
 QString displayTextOf(const QVariant& value, int scale) {

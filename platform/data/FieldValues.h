@@ -15,6 +15,9 @@ QVariant nullFieldValue(TFieldType type);
 // where it says something (dates from ISO text, booleans and decimals from integers); anything else
 // comes back as stored, so a column of mixed types in SQLite keeps every value.
 QVariant fieldValue(const Cell& cell, TFieldType type);
+// The same value, a text decoded into textBuffer and handed out as a shared copy of it: the buffer's storage
+// serves the next text again once that copy has gone, where a walk over millions of texts allocated each.
+QVariant fieldValue(const Cell& cell, TFieldType type, QString& textBuffer);
 
 // The text the grid shows for a value: empty for null, dates as dd/MM/yyyy, decimals with a comma. A
 // number of a scaled decimal shows scale digits after the comma ("27,80"), as the column declares.

@@ -97,6 +97,7 @@ void TDataSet::releaseResult() {
     bof_ = eof_ = true;
     cachedRow_ = -1;
     cachedCells_.clear();
+    textBuffers_.clear();
     ++result_;
     CursorClosed();
 }
@@ -370,7 +371,8 @@ const char* TDataSet::cell(qint64 row, int column) const {
 QVariant TDataSet::readValue(int column, TFieldType type) const {
     const char* p = cell(readRow(), column);
     if (!p) return nullFieldValue(type);
-    return fieldValue(store_.readCell(p), type);
+    if (std::size_t(column) >= textBuffers_.size()) textBuffers_.resize(std::size_t(column) + 1);
+    return fieldValue(store_.readCell(p), type, textBuffers_[std::size_t(column)]);
 }
 
 bool TDataSet::readIsNull(int column) const {

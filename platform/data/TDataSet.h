@@ -149,6 +149,7 @@ private:
     mutable qint64 readRow_ = -1;
     mutable qint64 cachedRow_ = -1;
     mutable std::vector<const char*> cachedCells_;
+    mutable std::vector<QString> textBuffers_; // one per column, see fieldValue
     mutable bool reading_ = false;
     mutable qint64 heldBeforeReading_ = 0;
     mutable std::unique_ptr<ReadAhead> ahead_;

@@ -19,6 +19,8 @@ private slots:
     void dayAndWallClockCellsReadAsDatesAndLocalTimes_data();
     void dayAndWallClockCellsReadAsDatesAndLocalTimes();
     void wallClocksAreTheZonesLocalTimes();
+    void textsThroughOneBufferReadAsDecodedAlone_data();
+    void textsThroughOneBufferReadAsDecodedAlone();
 };
 
 namespace {
@@ -141,6 +143,50 @@ void RowStoreTest::dayAndWallClockCellsReadAsDatesAndLocalTimes() {
         QCOMPARE(value.toDateTime().date(), expected.toDateTime().date());
         QCOMPARE(value.toDateTime().time(), expected.toDateTime().time());
     }
+}
+
+void RowStoreTest::textsThroughOneBufferReadAsDecodedAlone_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain") << QByteArray("Dtzjqakj");
+    QTest::newRow("accents") << QByteArray("S\xc3\xa3o Jos\xc3\xa9 do Rio Pardo");
+    QTest::newRow("accent after a long plain start")
+        << QByteArray("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xc3\xa7");
+    QTest::newRow("outside the basic plane") << QByteArray("x\xf0\x9f\x98\x80y");
+    QTest::newRow("byte-order mark first") << QByteArray("\xef\xbb\xbf"
+                                                         "cabe\xc3\xa7"
+                                                         "alho");
+    QTest::newRow("byte-order mark inside") << QByteArray("ab\xef\xbb\xbf"
+                                                          "c");
+    QTest::newRow("invalid byte") << QByteArray("a\xff"
+                                                "b");
+    QTest::newRow("cut sequence at the end") << QByteArray("fim\xe2\x82");
+    QTest::newRow("NUL inside") << QByteArray("a\0b", 3);
+    QTest::newRow("one character") << QByteArray("z");
+}
+
+// A walk reads each text into one buffer per column; every value must still be what the bytes decode to
+// alone, and a value handed out before must not change when the next text is read.
+void RowStoreTest::textsThroughOneBufferReadAsDecodedAlone() {
+    QFETCH(QByteArray, bytes);
+    const QByteArray longer(300, 'w');
+    RowStore store;
+    for (const QByteArray& text : {longer, bytes, longer, bytes}) {
+        store.beginRow();
+        store.putText(text.constData(), text.size());
+        store.endRow();
+    }
+    QString buffer;
+    QVariantList held;
+    for (qsizetype r = 0; r < store.rowCount(); ++r) {
+        const char* p = store.row(r);
+        held << fieldValue(store.readCell(p), ftString, buffer);
+    }
+    const QVariantList expected{QString::fromUtf8(longer), QString::fromUtf8(bytes),
+                                QString::fromUtf8(longer), QString::fromUtf8(bytes)};
+    QCOMPARE(held, expected);
+    // Read and dropped at once, as an export does: the same storage serves every row.
+    const char* p = store.row(1);
+    QCOMPARE(fieldValue(store.readCell(p), ftString, buffer).toString(), QString::fromUtf8(bytes));
 }
 
 QTEST_MAIN(RowStoreTest)
