@@ -1,7 +1,7 @@
 #include "platform/data/TDataSet.h"
 
 #include "platform/core/Exception.h"
-#include "platform/core/SignalFreeThread.h"
+#include "platform/core/HelperThread.h"
 #include "platform/data/FieldValues.h"
 
 #include <QScopeGuard>
@@ -171,7 +171,7 @@ void TDataSet::startReadAhead() const {
     a.finished.store(false);
     a.cancel = const_cast<TDataSet*>(this)->CursorCancel(*source_);
     RowSource* source = source_.get();
-    a.thread = core::signalFreeThread([&a, source] {
+    a.thread = core::helperThread([&a, source] {
         try {
             for (qint64 i = 0; i < Batch && a.fetched && a.store.bytesUsed() < MaxBatchBytes; ++i)
                 a.fetched = source->fetch(a.store);

@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/model/StringTable.h"
 
-#include "platform/core/SignalFreeThread.h"
+#include "platform/core/HelperThread.h"
 #include "platform/spreadsheet/model/WriteError.h"
 
 #include <condition_variable>
@@ -400,7 +400,7 @@ void StringTable::submit() {
     if (!worker_) {
         auto worker = std::make_unique<Worker>();
         try {
-            worker->thread = core::signalFreeThread([this, w = worker.get()] { runWorker(*w); });
+            worker->thread = core::helperThread([this, w = worker.get()] { runWorker(*w); });
             worker_ = std::move(worker);
         } catch (const std::system_error&) {
             // no thread to be had now: this batch is numbered here

@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/xlsx/ParallelDeflate.h"
 
-#include "platform/core/SignalFreeThread.h"
+#include "platform/core/HelperThread.h"
 #include "platform/spreadsheet/xlsx/FastDeflate.h"
 
 #include <zlib.h>
@@ -71,7 +71,7 @@ void ParallelDeflate::recycle(std::unique_ptr<Chunk> chunk) {
 void ParallelDeflate::submit(Chunk* chunk) {
     std::call_once(started_, [this] {
         for (int i = 0; i < threads_; ++i)
-            workers_.push_back(core::signalFreeThread([this] { run(); }));
+            workers_.push_back(core::helperThread([this] { run(); }));
     });
     {
         std::lock_guard lock(mutex_);
