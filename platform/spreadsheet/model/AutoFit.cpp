@@ -126,8 +126,9 @@ double widthLimit(const Cell& cell, const StringTable& strings, const std::vecto
 double shapedWidth(double d, NumberShape shape) {
     if (!std::isfinite(d)) return 11;
     static constexpr double HalfUnit[] = {0.5, 0.05, 0.005, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10, 5e-11};
-    const double half = shape.decimals < int(std::size(HalfUnit)) ? HalfUnit[shape.decimals]
-                                                                  : 0.5 * std::pow(10.0, -shape.decimals);
+    const double half = shape.decimals >= 0 && shape.decimals < int(std::size(HalfUnit))
+                            ? HalfUnit[shape.decimals]
+                            : 0.5 * std::pow(10.0, -shape.decimals);
     const double whole = std::trunc(std::fabs(d) + half);
     int digits = 1;
     for (double a = whole; a >= 10; a /= 10)
