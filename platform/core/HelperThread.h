@@ -14,7 +14,7 @@ namespace quelvar::core {
 
 // Starts a signal-free thread for work that feeds the thread driving it (reading rows ahead, numbering
 // texts, compressing). It runs a little below the driving thread's priority: every row waits on that one
-// thread, and on two cores a fair share with its helpers made whole exports 6-8% slower.
+// thread, and on two cores a fair share with its helpers made whole exports 2-7% slower.
 template <class Function> std::thread helperThread(Function&& function) {
     return signalFreeThread([work = std::forward<Function>(function)]() mutable {
         errno = 0;
