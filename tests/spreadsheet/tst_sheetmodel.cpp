@@ -499,6 +499,37 @@ private slots:
         }
     }
 
+    // Whole numbers either side of every power of ten, in the general format and in plain number formats:
+    // their digits are counted, not formatted, and must agree with the text printf writes.
+    void wholeNumbersMeasuredAtPowersOfTen() {
+        QList<double> numbers;
+        for (int k = 0; k <= 18; ++k) {
+            const double power = std::pow(10.0, k);
+            numbers << power << power - 1 << -power << -(power - 1);
+        }
+        const NumberShape shapes[] = {{0, false}, {0, true}, {2, true}};
+        StringTable strings;
+        for (const double d : numbers) {
+            char shown[64];
+            if (std::fabs(d) < 1e10) {
+                std::snprintf(shown, sizeof shown, "%.10g", d);
+                const double general = shownWidth(Cell::makeNumber(d), strings);
+                QVERIFY2(general == double(std::strlen(shown)),
+                         qPrintable(u"%1 measured as %2"_s.arg(QLatin1StringView(shown)).arg(general)));
+            }
+            for (const NumberShape shape : shapes) {
+                const int length = std::snprintf(shown, sizeof shown, "%.*f", shape.decimals, d);
+                // The decimal mark is the locale's, a comma under pt_BR.
+                const int wholeDigits = int(std::strcspn(shown, ".,")) - (d < 0 ? 1 : 0);
+                const double expected = length + (shape.grouped ? (wholeDigits - 1) / 3 : 0);
+                QVERIFY2(shapedWidth(d, shape) == expected,
+                         qPrintable(u"%1 (%2 decimals) measured as %3"_s.arg(QLatin1StringView(shown))
+                                        .arg(shape.decimals)
+                                        .arg(shapedWidth(d, shape))));
+            }
+        }
+    }
+
     void autoFitUsesLongestShownText() {
         SheetData sheet;
         StringTable strings;

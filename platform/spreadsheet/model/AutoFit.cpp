@@ -36,6 +36,22 @@ double textWidth(QStringView text) {
     return std::max(widest, line);
 }
 
+// The digits of a whole number, at least one. Below 10^15 a division chain is exact, and comparing with the
+// powers themselves gives the same count without a division per digit, the costliest part of measuring
+// every whole number of a column.
+int wholeDigits(double whole) {
+    static constexpr double Powers[] = {1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
+                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    int digits = 1;
+    while (digits <= int(std::size(Powers)) && whole >= Powers[digits - 1])
+        ++digits;
+    if (digits <= int(std::size(Powers))) return digits;
+    digits = 1;
+    for (double a = whole; a >= 10; a /= 10)
+        ++digits;
+    return digits;
+}
+
 } // namespace
 
 double shownWidth(const Cell& cell, const StringTable& strings) {
@@ -55,10 +71,7 @@ double shownWidth(const Cell& cell, const StringTable& strings) {
         const double d = cell.number();
         if (d == std::trunc(d) && std::fabs(d) < 1e10) {
             // Whole numbers, the most common, counted without formatting them.
-            int digits = 1;
-            for (double a = std::fabs(d); a >= 10; a /= 10)
-                ++digits;
-            return digits + (std::signbit(d) ? 1 : 0);
+            return wholeDigits(std::fabs(d)) + (std::signbit(d) ? 1 : 0);
         }
         // A short decimal of up to ten digits shows them all, as typed.
         if (const std::optional<ShortDecimal> s = shortDecimal(d);
@@ -129,10 +142,7 @@ double shapedWidth(double d, NumberShape shape) {
     const double half = shape.decimals >= 0 && shape.decimals < int(std::size(HalfUnit))
                             ? HalfUnit[shape.decimals]
                             : 0.5 * std::pow(10.0, -shape.decimals);
-    const double whole = std::trunc(std::fabs(d) + half);
-    int digits = 1;
-    for (double a = whole; a >= 10; a /= 10)
-        ++digits;
+    const int digits = wholeDigits(std::trunc(std::fabs(d) + half));
     return digits + (shape.grouped ? (digits - 1) / 3 : 0) + (shape.decimals > 0 ? shape.decimals + 1 : 0) +
            (std::signbit(d) ? 1 : 0);
 }
