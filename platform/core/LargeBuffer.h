@@ -5,9 +5,9 @@
 namespace quelvar::core {
 
 // Zeroed memory for big blocks that are filled once and kept, mapped on its own so that freeing it gives it
-// straight back. Small pages on purpose: on virtual machines that hand freed memory back to the host in 2 MiB
-// pieces, a fresh huge page is mostly memory the host has to find again, and faulting it in took four to nine
-// times as long per byte as small pages did.
+// straight back (but for the few reused() blocks kept for the next). Small pages on purpose: on virtual
+// machines that hand freed memory back to the host in 2 MiB pieces, a fresh huge page is mostly memory the
+// host has to find again, and faulting it in took four to nine times as long per byte as small pages did.
 class LargeBuffer {
 public:
     // The size the stores give their blocks.
@@ -17,6 +17,11 @@ public:
     // Throws std::bad_alloc when the memory cannot be mapped. Only the pages touched take memory, which suits
     // a block that may stay nearly empty.
     explicit LargeBuffer(std::size_t bytes);
+    // A block of BlockSize bytes, not zeroed: one that another reused block gave back lately, its pages still
+    // in place, else a fresh one. A forward-only walk lets each batch's rows go before the next batch is
+    // filled, and faulting every page of every batch in anew made an export 5-13% slower on a virtual
+    // machine. Throws std::bad_alloc as above.
+    static LargeBuffer reused();
     ~LargeBuffer();
     LargeBuffer(LargeBuffer&& other) noexcept;
     LargeBuffer& operator=(LargeBuffer&& other) noexcept;
@@ -36,6 +41,7 @@ private:
 
     void* data_ = nullptr;
     std::size_t size_ = 0;
+    bool reusable_ = false; // goes back to the blocks kept for reuse rather than to the system
 };
 
 } // namespace quelvar::core

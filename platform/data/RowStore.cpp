@@ -19,7 +19,7 @@ quint64 zigzag(qint64 v) {
 char* RowStore::reserveInNewChunk(std::size_t n) {
     // A row never spans two chunks: what is written of it moves along to the new chunk.
     const std::size_t partial = chunk_ ? used_ - rowStart_ : 0;
-    LargeBuffer fresh(std::max(partial + n, ChunkSize));
+    LargeBuffer fresh = partial + n <= ChunkSize ? LargeBuffer::reused() : LargeBuffer(partial + n);
     char* start = static_cast<char*>(fresh.data());
     if (partial) std::memcpy(start, chunk_ + rowStart_, partial);
     bytesUsed_ += rowStart_;

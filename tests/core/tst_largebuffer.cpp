@@ -66,6 +66,31 @@ private slots:
         QCOMPARE(mappedBlocks() - before, long(taken));
     }
 
+    // Reused blocks come back as they were left, a few at most are kept mapped, and a plain block is never
+    // one of them: a hash table counts on its memory coming zeroed.
+    void reusedBlocksComeBackAndPlainOnesStayZero() {
+        const long before = mappedBlocks();
+        std::vector<LargeBuffer> blocks;
+        for (int i = 0; i < 10; ++i) {
+            blocks.push_back(LargeBuffer::reused());
+            QCOMPARE(blocks.back().size(), LargeBuffer::BlockSize);
+            std::fill_n(static_cast<unsigned char*>(blocks.back().data()), blocks.back().size(), 0xAB);
+        }
+        std::vector<void*> given;
+        for (const LargeBuffer& b : blocks)
+            given.push_back(b.data());
+        blocks.clear();
+        const long kept = mappedBlocks() - before;
+        QVERIFY2(kept >= 1 && kept <= 4, qPrintable(QString::number(kept)));
+
+        // The address may be one given back to the system, so only the contents tell.
+        LargeBuffer plain(LargeBuffer::BlockSize);
+        QVERIFY(allZero(plain));
+        const LargeBuffer again = LargeBuffer::reused();
+        QVERIFY(std::count(given.begin(), given.end(), again.data()) == 1);
+        QCOMPARE(static_cast<const unsigned char*>(again.data())[again.size() - 1], 0xAB);
+    }
+
     // A block faulted in ahead is resident at once, still zero, and still writable to its last byte.
     void prefaultedBlockIsResidentAndZero() {
         LargeBuffer b(8 * LargeBuffer::BlockSize);
