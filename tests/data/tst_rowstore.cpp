@@ -1,13 +1,17 @@
 #include "platform/data/FieldValues.h"
 #include "platform/data/IsoDateText.h"
+#include "platform/data/LocalTime.h"
 #include "platform/data/RowStore.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
 
 #include <QTest>
+#include <cstring>
 #include <ctime>
 #include <limits>
+
+extern char** environ;
 
 using namespace quelvar::data;
 
@@ -19,6 +23,8 @@ private slots:
     void dayAndWallClockCellsReadAsDatesAndLocalTimes_data();
     void dayAndWallClockCellsReadAsDatesAndLocalTimes();
     void wallClocksAreTheZonesLocalTimes();
+    void zoneIsNamedAndFirstInTheEnvironment_data();
+    void zoneIsNamedAndFirstInTheEnvironment();
     void textsThroughOneBufferReadAsDecodedAlone_data();
     void textsThroughOneBufferReadAsDecodedAlone();
 };
@@ -238,4 +244,36 @@ void RowStoreTest::wallClocksAreTheZonesLocalTimes() {
             QVERIFY2(instant.date() == c.date && instant.time() == c.time, qPrintable(where));
         }
     }
+}
+
+void RowStoreTest::zoneIsNamedAndFirstInTheEnvironment_data() {
+    QTest::addColumn<QByteArray>("zone"); // null: none set
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("none set") << QByteArray() << QByteArray(":/etc/localtime");
+    QTest::newRow("the user's") << QByteArray("America/Sao_Paulo") << QByteArray("America/Sao_Paulo");
+    QTest::newRow("set empty") << QByteArray("") << QByteArray("");
+}
+
+// The zone is looked up on every conversion, so it must come first; the user's own zone is kept as it is.
+void RowStoreTest::zoneIsNamedAndFirstInTheEnvironment() {
+    QFETCH(QByteArray, zone);
+    QFETCH(QByteArray, expected);
+    const QByteArray before = qgetenv("TZ");
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    const auto restore = qScopeGuard([&] {
+        wasSet ? qputenv("TZ", before) : qunsetenv("TZ");
+        tzset();
+    });
+    zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+    qputenv("QUELVAR_AFTER_THE_ZONE", "1"); // another variable set later, so TZ is not last by chance
+    fixLocalTimeZoneLookup();
+    qunsetenv("QUELVAR_AFTER_THE_ZONE");
+    QVERIFY(qEnvironmentVariableIsSet("TZ"));
+    QCOMPARE(qgetenv("TZ"), expected);
+    QVERIFY(environ && environ[0]);
+    QCOMPARE(QByteArray(environ[0]), "TZ=" + expected);
+    int zones = 0;
+    for (char** entry = environ; *entry; ++entry)
+        zones += std::strncmp(*entry, "TZ=", 3) == 0;
+    QCOMPARE(zones, 1);
 }
