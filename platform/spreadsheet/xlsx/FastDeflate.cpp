@@ -22,8 +22,9 @@ constexpr std::size_t HashedBytes = 5, HashRead = 8;
 constexpr std::size_t MaxMatch = 258;
 constexpr std::size_t MaxDistance = 32768;
 constexpr int HashBits = 15;
-// Literals and matches per block: enough for a good code, and a small buffer per worker.
-constexpr std::size_t BlockItems = 16384;
+// Literals and matches per block: enough for a good code, and about one block for each chunk the pool
+// hands out, as a block's codes cost a few percent of the time to make; a small buffer per worker.
+constexpr std::size_t BlockItems = 32768;
 constexpr std::size_t MaxStoredBlock = 65535;
 
 constexpr std::array<std::uint16_t, 29> LengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
