@@ -20,25 +20,43 @@ struct Server {
     QString qtDriver;
     QString slowSelect;
     QString runningCount; // statements of other connections still running
+    // The slow statement itself running (on PostgreSQL, the run's cursor fetching it): the run's first short
+    // statements also count above, and a wait that saw one of them could look again after it ended.
+    QString slowRunningCount;
 };
 
 Server server(const QString& name) {
     if (name == QLatin1String("postgres"))
-        return {QStringLiteral(QUELVAR_BINARY_DIR "/tests/pg/state"), QStringLiteral("SERVIDOR"),
-                QStringLiteral("QPSQL"), QStringLiteral("select pg_sleep(600) as dormiu"),
+        return {QStringLiteral(QUELVAR_BINARY_DIR "/tests/pg/state"),
+                QStringLiteral("SERVIDOR"),
+                QStringLiteral("QPSQL"),
+                QStringLiteral("select pg_sleep(600) as dormiu"),
                 QStringLiteral("select count(*) from pg_stat_activity where state = 'active' and "
-                               "datname = current_database() and pid <> pg_backend_pid()")};
-    if (name == QLatin1String("mariadb"))
-        return {QStringLiteral(QUELVAR_BINARY_DIR "/tests/mysql/state"), QStringLiteral("MARIADB"),
+                               "datname = current_database() and pid <> pg_backend_pid()"),
+                QStringLiteral("select count(*) from pg_stat_activity where state = 'active' and "
+                               "datname = current_database() and pid <> pg_backend_pid() and "
+                               "query like 'FETCH % FROM quelvar_cursor%'")};
+    if (name == QLatin1String("mariadb")) {
+        // Only the slow statement is counted here, so one look serves both.
+        const QString slow =
+            QStringLiteral("select count(*) from information_schema.processlist where info like "
+                           "'%seq_1_to_1000000 a%' and id <> connection_id()");
+        return {QStringLiteral(QUELVAR_BINARY_DIR "/tests/mysql/state"),
+                QStringLiteral("MARIADB"),
                 QStringLiteral("QMYSQL"),
                 QStringLiteral("select count(*) as n from seq_1_to_1000000 a, seq_1_to_1000000 b"),
-                QStringLiteral("select count(*) from information_schema.processlist where info like "
-                               "'%seq_1_to_1000000 a%' and id <> connection_id()")};
-    return {QStringLiteral(QUELVAR_BINARY_DIR "/tests/firebird/state"), QStringLiteral("FIREBIRD"),
-            QStringLiteral("QIBASE"),
-            QStringLiteral("select count(*) as n from rdb$fields a, rdb$fields b, rdb$fields c, rdb$fields d"),
-            QStringLiteral("select count(*) from mon$statements where mon$state = 1 and "
-                           "mon$attachment_id <> current_connection")};
+                slow,
+                slow};
+    }
+    return {
+        QStringLiteral(QUELVAR_BINARY_DIR "/tests/firebird/state"),
+        QStringLiteral("FIREBIRD"),
+        QStringLiteral("QIBASE"),
+        QStringLiteral("select count(*) as n from rdb$fields a, rdb$fields b, rdb$fields c, rdb$fields d"),
+        QStringLiteral("select count(*) from mon$statements where mon$state = 1 and "
+                       "mon$attachment_id <> current_connection"),
+        QStringLiteral("select count(*) from mon$statements where mon$state = 1 and "
+                       "mon$attachment_id <> current_connection and mon$sql_text containing 'rdb$fields d'")};
 }
 
 QString stateFile(const Server& s, const char* name) {
@@ -53,7 +71,10 @@ class TestCliCancel : public QObject {
 
     QTemporaryDir dir_;
 
-    int running(const Server& s) {
+    int running(const Server& s) { return count(s, s.runningCount); }
+    int slowRunning(const Server& s) { return count(s, s.slowRunningCount); }
+
+    int count(const Server& s, const QString& query) {
         const QString name = QStringLiteral("look-") + s.qtDriver;
         QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                        : QSqlDatabase::addDatabase(s.qtDriver, name);
@@ -65,7 +86,7 @@ class TestCliCancel : public QObject {
                                                                   : QStringLiteral("quelvar"));
         if (!db.isOpen() && !db.open()) return -1;
         QSqlQuery q(db);
-        if (q.exec(s.runningCount) && q.next()) return q.value(0).toInt();
+        if (q.exec(query) && q.next()) return q.value(0).toInt();
         // A look that failed is not a count; the next look starts on a fresh connection.
         q.finish();
         db.close();
@@ -118,7 +139,7 @@ private slots:
         });
         if (signal != 0) {
             // The signal comes once the statement works on the server.
-            QTRY_VERIFY_WITH_TIMEOUT(running(s) >= 1, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(slowRunning(s) >= 1, 60000);
             ::kill(pid_t(p.processId()), signal);
         }
         const CliRun run = finishCliRun(p);
