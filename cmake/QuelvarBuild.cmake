@@ -8,7 +8,7 @@
 #   quelvar_settings            an interface target every target of ours links: the include root, warnings,
 #                               sanitizer and link options. The bottom layers link it PUBLIC, so all above do.
 #   quelvar_add_layers(l ...)   adds the named layer folders (platform/core, ...), bottom up
-#   Qt6::*, PkgConfig::SQLITE3, LIBPQ, LIBMARIADB, ODBC, Firebird::fbclient, ZLIB::ZLIB, Threads::Threads,
+#   Qt6::*, PkgConfig::SQLITE3, ISAL, LIBPQ, LIBMARIADB, ODBC, Firebird::fbclient, ZLIB::ZLIB, Threads::Threads,
 #   and PkgConfig::FREEXL when the tests are built and it is installed.
 
 include_guard(GLOBAL)
@@ -73,6 +73,8 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+# ISA-L's igzip deflates the .xlsx parts.
+pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 pkg_check_modules(LIBMARIADB REQUIRED IMPORTED_TARGET libmariadb)
 pkg_check_modules(ODBC REQUIRED IMPORTED_TARGET odbc)

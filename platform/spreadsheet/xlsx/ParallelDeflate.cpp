@@ -3,7 +3,7 @@
 #include "platform/core/HelperThread.h"
 #include "platform/spreadsheet/xlsx/FastDeflate.h"
 
-#include <zlib.h>
+#include <isa-l/crc.h>
 
 #include <algorithm>
 #include <new>
@@ -20,7 +20,7 @@ bool compress(FastDeflate& deflater, ParallelDeflate::Chunk& c) try {
     }
     const auto* in = reinterpret_cast<const unsigned char*>(c.in.get());
     c.outSize = deflater.compress(in, c.inSize, c.out.get(), c.last);
-    c.crc = std::uint32_t(crc32_z(0, in, c.inSize));
+    c.crc = crc32_gzip_refl(0, in, std::uint64_t(c.inSize));
     return true;
 } catch (const std::bad_alloc&) {
     return false; // an exception would end the program from this thread
