@@ -7,9 +7,9 @@
 namespace quelvar::spreadsheet {
 
 // Raw deflate of one chunk at a time, by ISA-L's igzip at its fastest level: on SpreadsheetML it runs half
-// again as fast as a greedy match finder of our own did, and three times zlib's fastest level, for files of
-// the same size. Each chunk ends byte-aligned (a full flush), or with the final block, so chunks compressed
-// apart and joined in order make one deflate stream.
+// again as fast as the greedy match finder we had, for a file of the same size, and two and a half times as
+// fast as zlib's fastest level. Each chunk ends byte-aligned (a full flush), or with the final block, so
+// chunks compressed apart and joined in order make one deflate stream.
 class FastDeflate {
 public:
     FastDeflate();
