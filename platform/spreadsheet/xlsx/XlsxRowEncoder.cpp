@@ -60,7 +60,7 @@ bool XlsxRowEncoder::add(std::uint32_t row, const Cell* cells, std::size_t count
         taken_.back().lastRow = row;
         batch_.rows.push_back({local, std::uint32_t(count), startsPart});
         batch_.cells.insert(batch_.cells.end(), cells, cells + count);
-        if (batch_.cells.size() >= BatchCells) handOn();
+        if (batch_.cells.size() >= BatchCells) handOn(true);
         return true;
     } catch (...) {
         broken_ = true;
@@ -68,9 +68,9 @@ bool XlsxRowEncoder::add(std::uint32_t row, const Cell* cells, std::size_t count
     }
 }
 
-void XlsxRowEncoder::handOn() const {
+void XlsxRowEncoder::handOn(bool mayStartHelper) const {
     if (batch_.rows.empty()) return;
-    if (!helperTried_) {
+    if (!helperTried_ && mayStartHelper) {
         helperTried_ = true;
         try {
             helper_ = core::helperThread([this] { run(); });
@@ -99,7 +99,9 @@ void XlsxRowEncoder::handOn() const {
 }
 
 void XlsxRowEncoder::drain() const {
-    handOn();
+    // A sheet too short to fill a batch is written here: a thread started only to be waited for gains
+    // nothing.
+    handOn(false);
     if (!helper_.joinable()) return;
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return queue_.empty() && !busy_; });

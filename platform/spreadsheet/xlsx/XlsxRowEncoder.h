@@ -57,8 +57,9 @@ private:
     static constexpr std::size_t BatchCells = 1 << 15;
     static constexpr std::size_t BatchesInFlight = 2;
 
-    // Hands the rows taken so far to the helper, waiting while it is two batches behind.
-    void handOn() const;
+    // Hands the rows taken so far to the helper, waiting while it is two batches behind; with no helper yet,
+    // starts one if it may, else writes them in place.
+    void handOn(bool mayStartHelper) const;
     // Hands on the rows taken, then waits until the helper has written every one.
     void drain() const;
     void run() const;
