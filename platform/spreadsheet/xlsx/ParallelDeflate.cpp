@@ -5,6 +5,8 @@
 
 #include <isa-l/crc.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <new>
 
@@ -29,7 +31,12 @@ bool compress(FastDeflate& deflater, ParallelDeflate::Chunk& c) try {
 } // namespace
 
 int ParallelDeflate::defaultThreads() {
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    // The cores this process may run on, which a container or taskset may hold below the machine's.
+    cpu_set_t allowed;
+    const unsigned cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                               ? unsigned(CPU_COUNT(&allowed))
+                               : std::thread::hardware_concurrency();
+    return int(std::clamp(cores, 1u, 8u));
 }
 
 ParallelDeflate::ParallelDeflate(int threads) : threads_(std::max(1, threads)) {}

@@ -31,7 +31,7 @@ public:
     };
 
     explicit ParallelDeflate(int threads);
-    // A worker for each core, up to eight.
+    // A worker for each core this process may run on, up to eight.
     static int defaultThreads();
     ~ParallelDeflate();
     ParallelDeflate(const ParallelDeflate&) = delete;

@@ -11,9 +11,10 @@ namespace quelvar::spreadsheet {
 namespace {
 // Chunks out at once: deep enough that a worker the system put aside for a moment holds up neither the
 // others nor the writer. With three in flight both cores sat idle a sixth of the save; sixteen, with their
-// output, take about four megabytes.
+// output, take about four megabytes. Not more with more workers: eight per worker on eight took 20 MiB more
+// per part being written, and the walk, not the deflate, sets the pace there.
 std::size_t maxPending(const ParallelDeflate& d) {
-    return 8 * std::size_t(d.threads());
+    return std::max<std::size_t>(16, 2 * std::size_t(d.threads()));
 }
 constexpr std::size_t SplicePiece = 1 << 20;
 } // namespace
