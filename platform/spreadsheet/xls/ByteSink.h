@@ -8,15 +8,21 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace quelvar::spreadsheet {
 
 // The shared low-level emitter: little-endian values into a buffered device. Positions count from where
 // the device stood when the sink was made, so a stream written after a file header has its own offsets.
+// A sink told to write aside hands each full buffer to a thread of its own, which writes it while the next
+// is filled: the kernel's copy into the page cache then overlaps the encoding instead of following it. The
+// device is the writer's between hand-overs; flush() waits for it, and a failed write is thrown by the
+// next call that hands on or waits. What is not flushed when the sink goes is dropped.
 class ByteSink {
 public:
-    explicit ByteSink(QIODevice* device) : device_(device), origin_(device->pos()) {}
-    ~ByteSink() = default;
+    enum class Writes { InPlace, Aside };
+    explicit ByteSink(QIODevice* device, Writes writes = Writes::InPlace);
+    ~ByteSink();
     ByteSink(const ByteSink&) = delete;
     ByteSink& operator=(const ByteSink&) = delete;
 
@@ -24,11 +30,11 @@ public:
 
     void bytes(const void* data, std::size_t n) {
         position_ += n;
-        if (used_ + n > sizeof buffer_) {
+        if (used_ + n > Capacity) {
             flush();
-            if (n > sizeof buffer_) return writeDirect(data, n);
+            if (n > Capacity) return writeDirect(data, n);
         }
-        std::memcpy(buffer_ + used_, data, n);
+        std::memcpy(buffer_.get() + used_, data, n);
         used_ += n;
     }
     void u8(std::uint8_t v) { bytes(&v, 1); }
@@ -52,15 +58,15 @@ public:
     // Room for up to n bytes (at most the buffer's size) written straight into the buffer, for records
     // emitted by the million; commit() then says where the writing ended.
     unsigned char* claim(std::size_t n) {
-        if (used_ + n > sizeof buffer_) flush();
-        return reinterpret_cast<unsigned char*>(buffer_) + used_;
+        if (used_ + n > Capacity) handOn();
+        return reinterpret_cast<unsigned char*>(buffer_.get()) + used_;
     }
     void commit(const unsigned char* end) {
-        const std::size_t n = std::size_t(end - reinterpret_cast<unsigned char*>(buffer_)) - used_;
+        const std::size_t n = std::size_t(end - reinterpret_cast<unsigned char*>(buffer_.get())) - used_;
         position_ += n;
         used_ += n;
     }
-    static constexpr std::size_t Capacity = 1 << 16;
+    static constexpr std::size_t Capacity = 1 << 18;
 
 private:
     template <class T> void number(T v) {
@@ -68,6 +74,11 @@ private:
         core::putLittleEndian(b, v);
         bytes(b, sizeof v);
     }
+    struct Writer;
+    // Writes the buffer, or hands it to the writer and takes a free one.
+    void handOn();
+    // Waits until the writer has written every buffer handed to it.
+    void settle();
     void writeDirect(const void* data, std::size_t n);
     void seekTo(std::uint64_t at);
 
@@ -75,7 +86,8 @@ private:
     std::uint64_t origin_;
     std::uint64_t position_ = 0;
     std::size_t used_ = 0;
-    char buffer_[Capacity];
+    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<Writer> writer_; // none: every write is made in place
 };
 
 } // namespace quelvar::spreadsheet

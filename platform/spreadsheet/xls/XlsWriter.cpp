@@ -33,7 +33,7 @@ bool writeXlsWorkbook(const WorkbookData& book, QIODevice& device, QString* erro
         if (device.write(blankHeader) != blankHeader.size())
             throw WriteError(
                 QStringLiteral("Não foi possível gravar o arquivo: %1").arg(device.errorString()));
-        ByteSink out(&device); // positions are stream offsets
+        ByteSink out(&device, ByteSink::Writes::Aside); // positions are stream offsets
         const biff::GlobalsPlaces places = biff::workbookGlobals(out, plain, styles, book.strings, 0);
         std::uint32_t stringRefs = 0;
         for (std::size_t i = 0; i < parts.size(); ++i) {
