@@ -201,6 +201,58 @@ private slots:
         auto extent = [](quint32 endRow) { return le32(2) + le32(endRow) + le16(1) + le16(4) + le16(0); };
         QCOMPARE(dimensions, (QList<QByteArray>{extent(3002), extent(5)}));
     }
+
+    // A sink that writes aside puts back what it patches in its turn: over bytes long handed to its writer,
+    // over the buffer being filled, and over both at once, the file comes out as written in place.
+    void patchesLandWhereverTheBytesAre_data() {
+        QTest::addColumn<qint64>("at");
+        QTest::newRow("in the first buffer, long written") << qint64(10);
+        QTest::newRow("in a buffer handed on") << qint64(ByteSink::Capacity + 100);
+        QTest::newRow("across the buffer being filled") << qint64(3 * ByteSink::Capacity - 2);
+        QTest::newRow("in the buffer being filled") << qint64(3 * ByteSink::Capacity + 8);
+    }
+    void patchesLandWhereverTheBytesAre() {
+        QFETCH(qint64, at);
+        const qint64 size = 3 * qint64(ByteSink::Capacity) + 64;
+        QByteArray expected(size, '\0');
+        for (qint64 i = 0; i < size; ++i)
+            expected[i] = char(i * 7);
+        const QByteArray patched("\x01\x02\x03\x04", 4);
+        for (ByteSink::Writes writes : {ByteSink::Writes::InPlace, ByteSink::Writes::Aside}) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            buffer.write("head");
+            {
+                ByteSink sink(&buffer, writes);
+                for (qint64 i = 0; i < size; i += 64)
+                    sink.bytes(expected.constData() + i, 64);
+                sink.patch(std::uint64_t(at), patched.constData(), 4);
+                sink.bytes("tail", 4);
+                sink.flush();
+            }
+            QByteArray want = "head" + expected + "tail";
+            want.replace(4 + at, 4, patched);
+            COMPARE_BYTES(buffer.data(), want);
+        }
+    }
+
+    // A write that fails on the writer's thread fails the save that waits for it, with the device's reason.
+    void failedWriteAsideIsThrown() {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadOnly); // every write fails
+        ByteSink sink(&buffer, ByteSink::Writes::Aside);
+        const QByteArray piece(1024, 'x');
+        bool thrown = false;
+        try {
+            for (int i = 0; i < 4096; ++i)
+                sink.bytes(piece.constData(), std::size_t(piece.size()));
+            sink.flush();
+        } catch (const WriteError& e) {
+            thrown = true;
+            QVERIFY2(e.message().startsWith(u"Não foi possível gravar o arquivo"_s), qPrintable(e.message()));
+        }
+        QVERIFY(thrown);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestXlsRecords)

@@ -23,9 +23,14 @@ QString writeFailed(const QIODevice& device) {
 } // namespace
 
 struct ByteSink::Writer {
+    // A buffer of the sink's, or bytes to put back over earlier ones: then written at patchAt, and the
+    // writing goes on at resumeAt (both device positions).
     struct Piece {
-        std::unique_ptr<char[]> data;
+        std::unique_ptr<char[]> buffer;
+        const char* data;
         std::size_t size;
+        std::vector<char> patch;
+        qint64 patchAt = -1, resumeAt = -1;
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -35,6 +40,18 @@ struct ByteSink::Writer {
     bool busy = false, stopping = false;
     std::optional<QString> failure; // the first write that failed; nothing is written after it
     std::thread thread;
+
+    static std::optional<QString> put(QIODevice& device, const Piece& piece) {
+        if (piece.patchAt < 0)
+            return device.write(piece.data, qint64(piece.size)) == qint64(piece.size)
+                       ? std::nullopt
+                       : std::optional(writeFailed(device));
+        const auto n = qint64(piece.patch.size());
+        if (!device.seek(piece.patchAt) || device.write(piece.patch.data(), n) != n ||
+            !device.seek(piece.resumeAt))
+            return writeFailed(device);
+        return std::nullopt;
+    }
 
     void run(QIODevice& device) {
         std::unique_lock lock(mutex);
@@ -47,11 +64,10 @@ struct ByteSink::Writer {
             const bool write = !failure;
             lock.unlock();
             std::optional<QString> failed;
-            if (write && device.write(piece.data.get(), qint64(piece.size)) != qint64(piece.size))
-                failed = writeFailed(device);
+            if (write) failed = put(device, piece);
             lock.lock();
             if (failed) failure = std::move(failed);
-            free.push_back(std::move(piece.data));
+            if (piece.buffer) free.push_back(std::move(piece.buffer));
             busy = false;
             changed.notify_all();
         }
@@ -103,7 +119,8 @@ void ByteSink::handOn() {
     Writer& w = *writer_;
     std::unique_lock lock(w.mutex);
     if (w.failure) throw WriteError(*w.failure);
-    w.queue.push_back({std::move(buffer_), n});
+    const char* data = buffer_.get();
+    w.queue.push_back({std::move(buffer_), data, n, {}, -1, -1});
     w.changed.notify_all();
     if (w.free.empty() && w.made < BuffersAside) {
         ++w.made;
@@ -139,10 +156,29 @@ void ByteSink::patch(std::uint64_t at, const void* data, std::size_t n) {
         std::memcpy(buffer_.get() + (at - buffered), data, n);
         return;
     }
-    flush();
-    seekTo(at);
-    writeDirect(data, n);
-    seekTo(position_);
+    if (at + n > buffered) {
+        // The part still in the buffer is changed there, or the buffer would write it over the patch.
+        const std::size_t before = std::size_t(buffered - at);
+        std::memcpy(buffer_.get(), static_cast<const char*>(data) + before, n - before);
+        n = before;
+    }
+    if (!writer_) {
+        flush();
+        seekTo(at);
+        writeDirect(data, n);
+        seekTo(position_);
+        return;
+    }
+    // Aside, the writer puts it back in its turn: waiting for it here would stall the encoding at every
+    // sheet's patched counts.
+    Writer& w = *writer_;
+    Writer::Piece piece{nullptr, nullptr, 0, {}, qint64(origin_ + at), qint64(origin_ + buffered)};
+    const auto* bytes = static_cast<const char*>(data);
+    piece.patch.assign(bytes, bytes + n);
+    std::unique_lock lock(w.mutex);
+    if (w.failure) throw WriteError(*w.failure);
+    w.queue.push_back(std::move(piece));
+    w.changed.notify_all();
 }
 
 } // namespace quelvar::spreadsheet

@@ -31,7 +31,7 @@ public:
     void bytes(const void* data, std::size_t n) {
         position_ += n;
         if (used_ + n > Capacity) {
-            flush();
+            handOn();
             if (n > Capacity) return writeDirect(data, n);
         }
         std::memcpy(buffer_.get() + used_, data, n);
