@@ -208,6 +208,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("seen");
         QTest::newRow("markup characters") << u"a & b <c> \"d\" 'e'"_s << u"a & b <c> \"d\" 'e'"_s;
+        // Plain letters go eight at a time: what must be escaped falls at every place of such a run.
+        const QString runs = u"abcdefgh&ijklmno<pqrstuvwx>yzABCDEFG_x0041_HIJKLMN\"OPQRSTUVW\tXYZabcde\x01ghijklmé"_s;
+        QTest::newRow("markup among runs of plain letters") << runs << runs;
         QTest::newRow("accents and CJK") << u"Não é possível 中文"_s << u"Não é possível 中文"_s;
         QTest::newRow("outside the BMP") << u"emoji \U0001F600"_s << u"emoji \U0001F600"_s;
         QTest::newRow("control characters") << u"a\x01b\x1F"_s << u"a\x01b\x1F"_s;

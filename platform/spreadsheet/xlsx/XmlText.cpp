@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace quelvar::spreadsheet::xml {
@@ -51,8 +52,33 @@ char* utf8(char* p, char32_t c) {
     return p;
 }
 
+constexpr std::uint64_t EveryByte = 0x0101010101010101ull, HighBits = 0x8080808080808080ull;
+
+// Some byte of v is zero; exact as a yes or no.
+constexpr std::uint64_t anyZeroByte(std::uint64_t v) {
+    return (v - EveryByte) & ~v & HighBits;
+}
+
+// Whether eight one-byte characters all go out as they are: printable ASCII other than what is escaped.
+// A borrow between bytes can only say no to plain characters, never yes to others.
+constexpr bool allPlain(std::uint64_t x) {
+    if (x & HighBits) return false;
+    if ((x - EveryByte * 0x20) & HighBits) return false;
+    return !(anyZeroByte(x ^ (EveryByte * '&')) | anyZeroByte(x ^ (EveryByte * '<')) |
+             anyZeroByte(x ^ (EveryByte * '>')) | anyZeroByte(x ^ (EveryByte * '_')) |
+             anyZeroByte(x ^ (EveryByte * '"')));
+}
+static_assert(allPlain(0x6362612041424344ull) && !allPlain(0x636261264142434Full) &&
+              !allPlain(0x63626120414243E7ull) && !allPlain(0x636261204142430Aull));
+
 template <class Char> char* escapeChars(char* p, const Char* s, std::size_t n, bool inAttribute) {
     for (std::size_t i = 0; i < n; ++i) {
+        if constexpr (sizeof(Char) == 1) {
+            // Most texts are letters, digits and spaces: those go eight at a time.
+            for (std::uint64_t x; i + 8 <= n && (std::memcpy(&x, s + i, 8), allPlain(x)); i += 8, p += 8)
+                std::memcpy(p, &x, 8);
+            if (i == n) break;
+        }
         char32_t c = s[i];
         if (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '_' && c != '"') {
             *p++ = char(c);
