@@ -23,14 +23,25 @@ constexpr int xlOpenXMLWorkbook = 51;
 constexpr int xlExcel8 = 56;
 
 // Letters then row number, written over the previous name: the text is reused for every cell, since the
-// spreadsheet keeps no reference to it once the look-up returns.
-void setCellName(QString& name, const QString& letters, const QString& row) {
-    // Resized only when the length changes: the call is out of line and the length rarely changes.
+// spreadsheet keeps no reference to it once the look-up returns. Within a row, a column whose letters are as
+// long as the last one's only puts its letters: two calls to copy a few characters cost more than the rest.
+void setCellName(QString& name, const QString& letters, const QString& row, bool sameRow) {
     const qsizetype size = letters.size() + row.size();
-    if (name.size() != size) name.resize(size);
-    QChar* p = name.data();
-    p = std::copy(letters.cbegin(), letters.cend(), p);
-    std::copy(row.cbegin(), row.cend(), p);
+    QChar* p;
+    if (!sameRow || name.size() != size) {
+        // Resized only when the length changes: the call is out of line and the length rarely changes.
+        if (name.size() != size) name.resize(size);
+        p = name.data();
+        std::copy(row.cbegin(), row.cend(), p + letters.size());
+    } else {
+        p = name.data();
+    }
+    // A sheet's columns end at XFD: three letters at most.
+    Q_ASSERT(letters.size() >= 1 && letters.size() <= 3);
+    const QChar* l = letters.constData();
+    p[0] = l[0];
+    if (letters.size() > 1) p[1] = l[1];
+    if (letters.size() > 2) p[2] = l[2];
 }
 } // namespace
 
@@ -285,9 +296,11 @@ quint32 TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
             ++row;
             const QString rowText = QString::number(row);
             int column = 0;
+            bool sameRow = false;
             for (const TRecordColumn& entry : columns) {
                 if (entry.Exportable) {
-                    setCellName(cellName, letters[column], rowText);
+                    setCellName(cellName, letters[column], rowText, sameRow);
+                    sameRow = true;
                     const OleVariant cell = sheet.get(u"Range", rangeArgs);
                     try {
                         cell.put(u"Value", ReadFieldValue(entry.Field));
