@@ -208,8 +208,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("seen");
         QTest::newRow("markup characters") << u"a & b <c> \"d\" 'e'"_s << u"a & b <c> \"d\" 'e'"_s;
-        // Plain letters go eight at a time: what must be escaped falls at every place of such a run.
-        const QString runs = u"abcdefgh&ijklmno<pqrstuvwx>yzABCDEFG_x0041_HIJKLMN\"OPQRSTUVW\tXYZabcde\x01ghijklmé"_s;
+        // Plain letters go eight at a time, looked at again one further on after each character that is not:
+        // so with 0 to 7 letters between two such characters, the second falls at each place of a run.
+        QString runs;
+        for (const QString& special : {u"&"_s, u"<"_s, u">"_s, u"\""_s, u"\t"_s, u"\x01"_s, u"é"_s, u"_x0041_"_s})
+            for (int letters = 0; letters < 9; ++letters)
+                runs += special + QString(letters, QChar(u'a' + letters));
         QTest::newRow("markup among runs of plain letters") << runs << runs;
         QTest::newRow("accents and CJK") << u"Não é possível 中文"_s << u"Não é possível 中文"_s;
         QTest::newRow("outside the BMP") << u"emoji \U0001F600"_s << u"emoji \U0001F600"_s;
