@@ -5,23 +5,30 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 #include <zlib.h>
 
 using namespace quelvar::spreadsheet;
 
 namespace {
 
-// Compresses data in chunks of the given size, the last one ending the stream, and joins them.
-QByteArray deflateInChunks(const QByteArray& data, qsizetype chunk) {
+// Compresses data in chunks of the given size, the last one ending the stream, and joins them; every
+// restartEvery-th chunk starts a run of its own, as after a cut.
+QByteArray deflateInChunks(const QByteArray& data, qsizetype chunk, int restartEvery = 0) {
     FastDeflate deflater;
     QByteArray joined;
     qsizetype at = 0;
+    int index = 0;
     do {
         const qsizetype n = std::min(chunk, data.size() - at);
+        const bool restarts = at == 0 || (restartEvery > 0 && index++ % restartEvery == 0);
         QByteArray out(qsizetype(FastDeflate::bound(std::size_t(n))), Qt::Uninitialized);
         const std::size_t written =
             deflater.compress(reinterpret_cast<const unsigned char*>(data.constData() + at), std::size_t(n),
-                              reinterpret_cast<unsigned char*>(out.data()), at + n == data.size());
+                              reinterpret_cast<unsigned char*>(out.data()), at + n == data.size(),
+                              restarts ? -1 : static_cast<unsigned char>(data[at - 1]));
         if (written > FastDeflate::bound(std::size_t(n))) qFatal("past the bound");
         joined += out.left(qsizetype(written));
         at += n;
@@ -113,6 +120,7 @@ private slots:
         if (chunk < 100 && data.size() > 20000) data.truncate(20000); // a block per byte is slow to inflate
         QByteArray why;
         QVERIFY2(inflatesTo(deflateInChunks(data, chunk), data, why), why.constData());
+        QVERIFY2(inflatesTo(deflateInChunks(data, chunk, 3), data, why), why.constData());
     }
 
     // Many small texts of every shape, each in chunks of its own random size.
@@ -124,6 +132,38 @@ private slots:
             QByteArray why;
             QVERIFY2(inflatesTo(deflateInChunks(data, 1 + random.bounded(3000)), data, why), why.constData());
         }
+    }
+
+    // The same chunk gives the same bytes from every deflater, wherever it lies in memory: igzip used to
+    // hash its stream's address into a chunk started without history, about one address in a hundred.
+    void sameBytesFromEveryDeflater_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("before");
+        const QByteArray tail = "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+                                "header=\"0.3\" footer=\"0.3\"/><pageSetup paperSize=\"9\" "
+                                "orientation=\"portrait\"/></worksheet>";
+        QTest::newRow("a sheet's tail, starting a run") << tail << -1;
+        QTest::newRow("a sheet's tail, after a chunk") << tail << int('>');
+        QTest::newRow("rows, starting a run") << sheetLikeXml(3000) << -1;
+    }
+    void sameBytesFromEveryDeflater() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, before);
+        // Each deflater's state takes some 80 KiB of its own: a thousand of them alive at once lie at a
+        // thousand addresses, enough to meet the ones that went wrong.
+        std::vector<std::unique_ptr<FastDeflate>> deflaters;
+        QByteArray first;
+        for (int k = 0; k < 1000; ++k) {
+            auto& deflater = deflaters.emplace_back(std::make_unique<FastDeflate>());
+            QByteArray out(qsizetype(FastDeflate::bound(std::size_t(text.size()))), Qt::Uninitialized);
+            out.truncate(qsizetype(deflater->compress(reinterpret_cast<const unsigned char*>(text.constData()),
+                                                      std::size_t(text.size()),
+                                                      reinterpret_cast<unsigned char*>(out.data()), true, before)));
+            if (k == 0) first = out;
+            QVERIFY2(out == first, qPrintable(QStringLiteral("deflater %1 differs").arg(k)));
+        }
+        QByteArray why;
+        if (before < 0) QVERIFY2(inflatesTo(first, text, why), why.constData());
     }
 
     // Repetitive text must actually shrink: a writer that fell back to stored blocks would still inflate.

@@ -48,22 +48,37 @@ std::size_t FastDeflate::bound(std::size_t size) {
     return size + 5 * (size / MaxStoredBlock + 2) + 16;
 }
 
-std::size_t FastDeflate::compress(const unsigned char* in, std::size_t size, unsigned char* out, bool last) {
+std::size_t FastDeflate::compress(const unsigned char* in, std::size_t size, unsigned char* out, bool last,
+                                  int before) {
     const std::size_t room = bound(size);
     if (room <= std::numeric_limits<std::uint32_t>::max()) {
+        const unsigned char* text = in;
+        std::size_t left = size;
+        unsigned char* o = out;
+        unsigned char history = static_cast<unsigned char>(before);
+        if (before < 0 && left > 0) {
+            o += storedBlocks(text, 1, o, last && left == 1);
+            history = *text++;
+            --left;
+        }
+        if (before < 0 && size == 1) return std::size_t(o - out);
         isal_zstream& s = state_->stream;
-        isal_deflate_stateless_init(&s);
+        isal_deflate_init(&s);
         s.level = 1;
         s.level_buf = state_->levelBuffer.get();
         s.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
         s.gzip_flag = IGZIP_DEFLATE;
-        s.next_in = const_cast<unsigned char*>(in);
-        s.avail_in = std::uint32_t(size);
-        s.next_out = out;
-        s.avail_out = std::uint32_t(room);
+        if (size > 0 && isal_deflate_set_dict(&s, &history, 1) != COMP_OK) return storedBlocks(in, size, out, last);
+        s.next_in = const_cast<unsigned char*>(text);
+        s.avail_in = std::uint32_t(left);
+        s.next_out = o;
+        s.avail_out = std::uint32_t(room - std::size_t(o - out));
         s.end_of_stream = last ? 1 : 0;
         s.flush = last ? NO_FLUSH : FULL_FLUSH;
-        if (isal_deflate_stateless(&s) == COMP_OK) return room - s.avail_out;
+        // Done only when every byte went in and the stream is flushed or ended; else it ran out of room.
+        if (isal_deflate(&s) == COMP_OK && s.avail_in == 0 &&
+            s.internal_state.state == (last ? ZSTATE_END : ZSTATE_NEW_HDR))
+            return room - s.avail_out;
     }
     return storedBlocks(in, size, out, last);
 }

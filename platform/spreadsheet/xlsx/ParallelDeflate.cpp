@@ -21,7 +21,7 @@ bool compress(FastDeflate& deflater, ParallelDeflate::Chunk& c) try {
         c.outCapacity = need;
     }
     const auto* in = reinterpret_cast<const unsigned char*>(c.in.get());
-    c.outSize = deflater.compress(in, c.inSize, c.out.get(), c.last);
+    c.outSize = deflater.compress(in, c.inSize, c.out.get(), c.last, c.before);
     c.crc = crc32_gzip_refl(0, in, std::uint64_t(c.inSize));
     return true;
 } catch (const std::bad_alloc&) {
@@ -67,6 +67,7 @@ std::unique_ptr<ParallelDeflate::Chunk> ParallelDeflate::newChunk(std::size_t ca
     }
     c->inSize = c->outSize = 0;
     c->last = c->done = c->failed = false;
+    c->before = -1;
     return c;
 }
 

@@ -12,8 +12,8 @@ namespace quelvar::spreadsheet {
 
 // Raw deflate spread over worker threads the way pigz does it: the data is cut into chunks, each chunk
 // compressed on its own and ended by a sync flush (the last one by the final block), so the compressed chunks
-// joined in order make one deflate stream. Chunks start without the previous one's tail as a dictionary:
-// loading one hashes 32 KiB more per chunk and saves little on rows of a table.
+// joined in order make one deflate stream. A chunk's history is the previous one's last byte only, not its
+// tail: loading 32 KiB hashes that much more per chunk and saves little on rows of a table.
 class ParallelDeflate {
 public:
     // Each chunk costs a hand-over and a worker's wake-up: with 32 KiB chunks those took 4-10% of a
@@ -24,6 +24,7 @@ public:
         std::unique_ptr<char[]> in;
         std::size_t inCapacity = 0, inSize = 0;
         bool last = false;
+        int before = -1; // the last byte of the chunk before it in its run, or -1 for a run's first
         std::unique_ptr<unsigned char[]> out;
         std::size_t outCapacity = 0, outSize = 0;
         std::uint32_t crc = 0;

@@ -44,6 +44,8 @@ void PartStream::makeRoom(std::size_t n) {
 void PartStream::handOn(bool last) {
     std::unique_ptr<ParallelDeflate::Chunk> next = deflate_.newChunk(ChunkCapacity);
     chunk_->last = last;
+    chunk_->before = before_;
+    before_ = chunk_->inSize > 0 ? static_cast<unsigned char>(chunk_->in[chunk_->inSize - 1]) : before_;
     deflate_.submit(chunk_.get());
     pending_.push_back(std::move(chunk_));
     chunk_ = std::move(next);
@@ -86,6 +88,7 @@ void PartStream::splice(const Spliced& rows) {
     run_.uncompressed += rows.run.uncompressed;
     std::copy(rows.unsent.begin(), rows.unsent.end(), room(rows.unsent.size()));
     chunk_->inSize = rows.unsent.size();
+    before_ = rows.before;
 }
 
 void PartStream::finish() {

@@ -20,12 +20,14 @@ public:
         std::uint32_t crc = 0;
         std::uint64_t compressed = 0, uncompressed = 0;
     };
-    // Rows deflated ahead of the save: their run in a scratch file and the text of the chunk not yet full.
+    // Rows deflated ahead of the save: their run in a scratch file and the text of the chunk not yet full,
+    // with the last byte of the chunk before that text (-1: none since the run began).
     struct Spliced {
         ScratchFile* file = nullptr;
         std::uint64_t offset = 0;
         Run run;
         std::string_view unsent;
+        int before = -1;
     };
 
     PartStream(ParallelDeflate& deflate, ZipWriter& zip, const std::string& name, bool mayExceed4G);
@@ -54,12 +56,15 @@ public:
     // Ends the chunk being filled, so that what follows starts one of its own.
     void cut() {
         if (chunk_->inSize > 0) handOn(false);
+        before_ = -1;
     }
     // Waits for every chunk handed on and writes it.
     void settle();
     // What has been written so far (after settle(): every chunk handed on) and the text not yet handed on.
     const Run& run() const { return run_; }
     std::string_view unsent() const { return {chunk_->in.get(), chunk_->inSize}; }
+    // The last byte of the chunk handed on before the unsent text, or -1 when none was since the last cut.
+    int before() const { return before_; }
     // Cuts, then goes on as if the spliced rows had been written here: their deflated bytes are copied in and
     // their unsent text becomes the chunk being filled. Throws WriteError.
     void splice(const Spliced& rows);
@@ -80,6 +85,7 @@ private:
     std::unique_ptr<ParallelDeflate::Chunk> chunk_;
     std::deque<std::unique_ptr<ParallelDeflate::Chunk>> pending_;
     Run run_;
+    int before_ = -1; // what the chunk being filled gets as Chunk::before
 };
 
 } // namespace quelvar::spreadsheet

@@ -161,6 +161,7 @@ std::optional<RowsAhead> XlsxRowEncoder::ready(std::size_t part, std::uint32_t r
         }
         ahead.rows.run = stream_->run();
         ahead.rows.unsent = stream_->unsent();
+        ahead.rows.before = stream_->before();
     }
     return ahead;
 }
