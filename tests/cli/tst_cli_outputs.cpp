@@ -296,8 +296,11 @@ private slots:
         while (hiddenEntries(dir_).isEmpty() && p.state() == QProcess::Running && !deadline.hasExpired())
             QThread::msleep(2);
         QVERIFY2(p.state() == QProcess::Running, "the export ended before its file was being written");
+        // Held still at once: a quick save could otherwise rename its file between the look and the signal.
+        ::kill(pid_t(p.processId()), SIGSTOP);
         QCOMPARE(hiddenEntries(dir_).size(), 1);
         ::kill(pid_t(p.processId()), signal);
+        ::kill(pid_t(p.processId()), SIGCONT);
         QUELVAR_VERIFY_ENDS(p, 60 * 1000);
 
         QCOMPARE(p.exitStatus(), QProcess::CrashExit); // ended by the signal itself: 128 + signal in a shell
