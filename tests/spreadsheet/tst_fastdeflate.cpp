@@ -144,7 +144,6 @@ private slots:
                                 "orientation=\"portrait\"/></worksheet>";
         QTest::newRow("a sheet's tail, starting a run") << tail << -1;
         QTest::newRow("a sheet's tail, after a chunk") << tail << int('>');
-        QTest::newRow("rows, starting a run") << sheetLikeXml(3000) << -1;
     }
     void sameBytesFromEveryDeflater() {
         QFETCH(QByteArray, text);

@@ -59,9 +59,8 @@ std::size_t FastDeflate::compress(const unsigned char* in, std::size_t size, uns
         if (before < 0 && left > 0) {
             o += storedBlocks(text, 1, o, last && left == 1);
             history = *text++;
-            --left;
+            if (--left == 0) return std::size_t(o - out);
         }
-        if (before < 0 && size == 1) return std::size_t(o - out);
         isal_zstream& s = state_->stream;
         isal_deflate_init(&s);
         s.level = 1;
