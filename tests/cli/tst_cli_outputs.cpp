@@ -276,48 +276,37 @@ private slots:
         QFETCH(int, signal);
         QFETCH(QString, name);
         const QString output = path(name);
-        // A save of rows encoded ahead can be quick enough to rename its file between the look and the stop:
-        // that run is let finish and the export is tried again.
-        bool stoppedInSave = false;
-        for (int attempt = 0; attempt < 5 && !stoppedInSave; ++attempt) {
-            QVERIFY(writeBytes(output, OldBytes));
-            QProcess p;
-            // Started from a background shell the test may ignore SIGINT, and the program keeps an ignored
-            // signal.
-            p.setChildProcessModifier([] {
-                for (int s : {SIGINT, SIGHUP, SIGQUIT, SIGUSR1})
-                    ::signal(s, SIG_DFL);
-                // SIGQUIT would leave a core dump behind.
-                const rlimit noCore{0, 0};
-                ::setrlimit(RLIMIT_CORE, &noCore);
-            });
-            p.start(QStringLiteral(QUELVAR_EXPORT_PROGRAM),
-                    {"--alias", "DEMO", "--output", output, "--sql", ManyRows.arg(500000)});
-            QVERIFY(p.waitForStarted());
-            p.closeWriteChannel();
-            // The temporary file appears once the rows are read and the workbook is being written.
-            QDeadlineTimer deadline(120 * 1000);
-            while (hiddenEntries(dir_).isEmpty() && p.state() == QProcess::Running && !deadline.hasExpired())
-                QThread::msleep(1);
-            QVERIFY2(!deadline.hasExpired(), "no file was being written within two minutes");
-            ::kill(pid_t(p.processId()), SIGSTOP);
-            if (p.state() != QProcess::Running || hiddenEntries(dir_).size() != 1) {
-                ::kill(pid_t(p.processId()), SIGCONT);
-                QUELVAR_VERIFY_ENDS(p, 60 * 1000);
-                continue;
-            }
-            stoppedInSave = true;
-            ::kill(pid_t(p.processId()), signal);
-            ::kill(pid_t(p.processId()), SIGCONT);
-            QUELVAR_VERIFY_ENDS(p, 60 * 1000);
+        QVERIFY(writeBytes(output, OldBytes));
+        QProcess p;
+        // Started from a background shell the test may ignore SIGINT, and the program keeps an ignored
+        // signal.
+        p.setChildProcessModifier([] {
+            for (int s : {SIGINT, SIGHUP, SIGQUIT, SIGUSR1})
+                ::signal(s, SIG_DFL);
+            // SIGQUIT would leave a core dump behind.
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+        });
+        p.start(QStringLiteral(QUELVAR_EXPORT_PROGRAM),
+                {"--alias", "DEMO", "--output", output, "--sql", ManyRows.arg(500000)});
+        QVERIFY(p.waitForStarted());
+        p.closeWriteChannel();
+        // The temporary file appears once the rows are read and the workbook is being written.
+        QDeadlineTimer deadline(120 * 1000);
+        while (hiddenEntries(dir_).isEmpty() && p.state() == QProcess::Running && !deadline.hasExpired())
+            QThread::msleep(2);
+        QVERIFY2(p.state() == QProcess::Running, "the export ended before its file was being written");
+        // Held still at once: a quick save could otherwise rename its file between the look and the signal.
+        ::kill(pid_t(p.processId()), SIGSTOP);
+        QCOMPARE(hiddenEntries(dir_).size(), 1);
+        ::kill(pid_t(p.processId()), signal);
+        ::kill(pid_t(p.processId()), SIGCONT);
+        QUELVAR_VERIFY_ENDS(p, 60 * 1000);
 
-            // Ended by the signal itself: 128 + signal in a shell.
-            QCOMPARE(p.exitStatus(), QProcess::CrashExit);
-            QCOMPARE(p.exitCode(), signal);
-            QCOMPARE(fileBytes(output), OldBytes);
-            QCOMPARE(hiddenEntries(dir_), QStringList());
-        }
-        QVERIFY2(stoppedInSave, "each of five saves renamed its file before it could be stopped");
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit); // ended by the signal itself: 128 + signal in a shell
+        QCOMPARE(p.exitCode(), signal);
+        QCOMPARE(fileBytes(output), OldBytes);
+        QCOMPARE(hiddenEntries(dir_), QStringList());
     }
 
     // A file-size limit (ulimit -f) fails the write like a full disk: said, old file kept, nothing left over.

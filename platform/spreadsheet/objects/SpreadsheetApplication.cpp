@@ -80,7 +80,7 @@ void SpreadsheetApplication::quit() {
 
 automation::DispatchRef<WorkbookObject> SpreadsheetApplication::addWorkbook() {
     auto wb = automation::makeDispatch<WorkbookObject>(
-        weak_from_this(), QStringLiteral("Pasta%1").arg(++created_), defaultSaveFormat_);
+        weak_from_this(), QStringLiteral("Pasta%1").arg(++created_), defaultSaveFormat_ == xlOpenXMLWorkbook);
     workbooks_.push_back(wb);
     return wb;
 }

@@ -5,7 +5,6 @@
 #include "platform/spreadsheet/objects/SaveWorkbookAs.h"
 #include "platform/spreadsheet/objects/SpreadsheetApplication.h"
 #include "platform/spreadsheet/objects/WorksheetsObject.h"
-#include "platform/spreadsheet/xls/XlsRowEncoder.h"
 #include "platform/spreadsheet/xlsx/XlsxRowEncoder.h"
 
 using namespace quelvar::automation;
@@ -15,9 +14,9 @@ namespace quelvar::spreadsheet {
 using namespace Qt::StringLiterals;
 
 WorkbookObject::WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplication> app, QString name,
-                               int saveFormat)
+                               bool xlsxAhead)
     : app_(std::move(app)), name_(std::move(name)), state_(std::make_shared<WorkbookState>()),
-      saveFormat_(saveFormat) {
+      xlsxAhead_(xlsxAhead) {
     auto sheet = newSheet(QStringLiteral("Plan1"));
     sheets_.push_back(automation::makeDispatch<WorksheetObject>(state_, sheet.get()));
     state_->data.sheets.push_back(std::move(sheet));
@@ -56,11 +55,9 @@ automation::DispatchRef<WorksheetObject> WorkbookObject::addSheet(std::size_t in
 std::unique_ptr<SheetData> WorkbookObject::newSheet(QString name) {
     auto sheet = std::make_unique<SheetData>();
     sheet->name = std::move(name);
-    if (saveFormat_ == xlOpenXMLWorkbook) {
+    if (xlsxAhead_) {
         if (!deflate_) deflate_ = std::make_shared<ParallelDeflate>(ParallelDeflate::defaultThreads());
         sheet->encoder = std::make_unique<xlsx::XlsxRowEncoder>(state_->data, *sheet, deflate_);
-    } else if (saveFormat_ == xlExcel8) {
-        sheet->encoder = std::make_unique<biff::XlsRowEncoder>(state_->data, *sheet);
     }
     return sheet;
 }

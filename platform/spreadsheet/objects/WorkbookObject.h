@@ -15,8 +15,8 @@ class ParallelDeflate;
 // (how many texts were cut to what a cell holds) and firstCutText (the first such cell's name, "B2").
 class WorkbookObject : public automation::IDispatchObject, public automation::EnableDispatchRef<WorkbookObject> {
 public:
-    // saveFormat: the DefaultSaveFormat the sheets encode their rows for as they go to disk.
-    WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplication> app, QString name, int saveFormat);
+    // xlsxAhead: the sheets encode their rows for .xlsx as they go to disk.
+    WorkbookObject(automation::DispatchWeakRef<SpreadsheetApplication> app, QString name, bool xlsxAhead);
 
     QString typeName() const override { return QStringLiteral("Workbook"); }
     automation::OleVariant invoke(automation::DispatchKind kind, QStringView member, automation::DispatchArgs args,
@@ -45,7 +45,7 @@ private:
     WorkbookStatePtr state_;
     std::vector<automation::DispatchRef<WorksheetObject>> sheets_;
     std::size_t active_ = 0;
-    int saveFormat_;
+    bool xlsxAhead_;
     std::shared_ptr<ParallelDeflate> deflate_; // the sheets' encoders', once there is one
 };
 

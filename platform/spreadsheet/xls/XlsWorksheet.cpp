@@ -3,16 +3,14 @@
 #include "platform/spreadsheet/model/CellName.h"
 #include "platform/spreadsheet/xls/Biff.h"
 
-#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quelvar::spreadsheet::biff {
 
 namespace {
 
-static_assert(MaxSheetColumns * rows::MaxCellRecord <= ByteSink::Capacity &&
-                  RowBlocks<ByteSink>::RowsPerBlock * rows::RowRecordSize <= ByteSink::Capacity,
-              "a row's records and a block's ROW records each fit in the sink's buffer");
+constexpr std::size_t RowsPerBlock = 32;
 
 void sheetSettings(ByteSink& out) {
     header(out, rtDefaultRowHeight, 4);
@@ -113,22 +111,157 @@ void autoFilterInfo(ByteSink& out, const SheetPart& part) {
     out.u16(std::uint16_t(part.autoFilter->last.col - part.autoFilter->first.col + 1));
 }
 
-// The bytes of rows encoded ahead, straight into the sink's buffer.
-void splice(ByteSink& out, const RowsAhead& ahead) {
-    for (std::uint64_t at = ahead.offset, left = ahead.size; left > 0;) {
-        const std::size_t n = std::size_t(std::min<std::uint64_t>(left, ByteSink::Capacity));
-        unsigned char* p = out.claim(n);
-        ahead.file->read(at, p, n);
-        out.commit(p + n);
-        at += n;
-        left -= n;
+// A number as an RK value when that keeps it exact: a 30-bit integer, or a double whose low 34 bits are 0.
+bool rkValue(double d, std::uint32_t& rk) {
+    if (d >= -536870912.0 && d <= 536870911.0) {
+        const std::int32_t i = std::int32_t(d);
+        if (double(i) == d) {
+            rk = (std::uint32_t(i) << 2) | 2;
+            return !(i == 0 && std::signbit(d)); // minus zero keeps its sign only as a double
+        }
     }
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    if ((bits & 0x3FFFFFFFFULL) == 0) {
+        rk = std::uint32_t(bits >> 32);
+        return true;
+    }
+    return false;
 }
+
+// Stores straight into the sink's buffer.
+unsigned char* put16(unsigned char* p, std::uint16_t v) {
+    return core::putLittleEndian(p, v);
+}
+unsigned char* put32(unsigned char* p, std::uint32_t v) {
+    return core::putLittleEndian(p, v);
+}
+unsigned char* put64(unsigned char* p, std::uint64_t v) {
+    return core::putLittleEndian(p, v);
+}
+
+// The record header and the three fields every cell record starts with.
+unsigned char* cellStart(unsigned char* p, std::uint16_t type, std::uint16_t length, std::uint16_t row,
+                         std::uint16_t col, std::uint16_t xf) {
+    return put16(put16(put16(put16(put16(p, type), length), row), col), xf);
+}
+
+// The largest cell record, NUMBER, in bytes.
+constexpr std::size_t MaxCellRecord = 18;
+
+unsigned char* cellRecord(unsigned char* p, std::uint16_t row, const Cell& c, const CellStyles::SheetLooks& looks) {
+    const std::uint16_t xf = std::uint16_t(xfGeneral + looks.of(c));
+    switch (c.kind) {
+    case CellKind::Empty:
+        return p;
+    case CellKind::Bool:
+        p = cellStart(p, rtBoolErr, 8, row, c.col, xf);
+        *p++ = c.boolean() ? 1 : 0;
+        *p++ = 0;
+        return p;
+    case CellKind::String:
+        return put32(cellStart(p, rtLabelSst, 10, row, c.col, xf), c.stringIndex());
+    case CellKind::Number:
+    case CellKind::Date:
+    case CellKind::DateTime:
+    case CellKind::Time: {
+        const double d = c.number();
+        std::uint32_t rk;
+        if (rkValue(d, rk)) return put32(cellStart(p, rtRk, 10, row, c.col, xf), rk);
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        return put64(cellStart(p, rtNumber, 14, row, c.col, xf), bits);
+    }
+    }
+    return p;
+}
+
+constexpr std::size_t RowRecordSize = 20;
+static_assert(MaxSheetColumns * MaxCellRecord <= ByteSink::Capacity &&
+                  RowsPerBlock * RowRecordSize <= ByteSink::Capacity,
+              "a row's records and a block's ROW records each fit in the sink's buffer");
+
+unsigned char* rowRecord(unsigned char* p, std::uint16_t row, std::uint16_t firstCol, std::uint16_t endCol) {
+    p = put16(put16(p, rtRow), 16);
+    p = put16(put16(put16(p, row), firstCol), endCol);
+    p = put16(p, 0x00FF); // default height
+    p = put16(put16(p, 0), 0);
+    p = put16(p, 0x0100); // flags: the one reserved bit that must be set
+    return put16(p, xfGeneral);
+}
+
+// Rows go out in blocks: the block's ROW records, then its cells.
+class RowBlocks {
+public:
+    RowBlocks(ByteSink& out, SheetPart& part, const CellStyles::SheetLooks& looks)
+        : out_(out), part_(part), looks_(looks) {}
+
+    void add(std::uint32_t localRow, const Cell* cells, std::size_t n) {
+        const std::uint16_t endCol = cells[n - 1].col + 1;
+        if (endCol > MaxSheetColumns) {
+            throw WriteError(
+                QStringLiteral("A planilha \"%1\" tem uma célula na coluna %2, depois de IV, a última das %3 "
+                               "colunas de uma planilha .xls; salve como .xlsx para guardá-la")
+                    .arg(part_.sheet->name, columnName(cells[n - 1].col))
+                    .arg(MaxSheetColumns));
+        }
+        Dimensions& d = part_.dims;
+        if (d.endRow == 0) {
+            d.firstRow = localRow;
+            d.firstCol = cells[0].col;
+        }
+        d.endRow = localRow + 1;
+        d.firstCol = std::min(d.firstCol, cells[0].col);
+        d.endCol = std::max(d.endCol, endCol);
+        rows_.push_back({localRow, cells_.size()});
+        cells_.insert(cells_.end(), cells, cells + n);
+        if (rows_.size() == RowsPerBlock) flush();
+    }
+
+    void flush() {
+        unsigned char* p = out_.claim(rows_.size() * RowRecordSize);
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            const std::size_t end = r + 1 < rows_.size() ? rows_[r + 1].begin : cells_.size();
+            p = rowRecord(p, std::uint16_t(rows_[r].row), cells_[rows_[r].begin].col,
+                          cells_[end - 1].col + 1);
+        }
+        out_.commit(p);
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            const std::size_t end = r + 1 < rows_.size() ? rows_[r + 1].begin : cells_.size();
+            // A row holds at most 256 cells, so its records always fit in the sink's buffer.
+            p = out_.claim((end - rows_[r].begin) * MaxCellRecord);
+            const std::uint16_t row = std::uint16_t(rows_[r].row);
+            // Counted apart: the record bytes written through p may alias any member.
+            std::uint32_t strings = 0;
+            for (std::size_t k = rows_[r].begin; k < end; ++k) {
+                strings += cells_[k].kind == CellKind::String;
+                p = cellRecord(p, row, cells_[k], looks_);
+            }
+            part_.stringRefs += strings;
+            out_.commit(p);
+        }
+        rows_.clear();
+        cells_.clear();
+    }
+
+private:
+    struct Row {
+        std::uint32_t row;
+        std::size_t begin;
+    };
+    ByteSink& out_;
+    SheetPart& part_;
+    const CellStyles::SheetLooks& looks_;
+    std::vector<Row> rows_;
+    std::vector<Cell> cells_;
+};
 
 } // namespace
 
-void worksheet(ByteSink& out, SheetPart& part, const CellStyles& styles, const RowsAhead* ahead) {
+void worksheet(ByteSink& out, SheetPart& part, const CellStyles& styles) {
     const CellStyles::SheetLooks looks = styles.forSheet(*part.sheet);
+    part.dims = Dimensions();
+    part.stringRefs = 0;
     bof(out, 0x0010);
     sheetSettings(out);
     setup(out, part.sheet->orientation);
@@ -136,41 +269,15 @@ void worksheet(ByteSink& out, SheetPart& part, const CellStyles& styles, const R
     autoFilterInfo(out, part);
     const std::uint64_t dimensionsAt = dimensions(out);
 
-    RowsWritten written;
-    RowBlocks<ByteSink> blocks(out, written, looks);
-    const QString& name = part.sheet->name;
-    auto add = [&](std::uint32_t localRow, const Cell* cells, std::size_t n) {
-        if (cells[n - 1].col >= MaxSheetColumns) {
-            throw WriteError(
-                QStringLiteral("A planilha \"%1\" tem uma célula na coluna %2, depois de IV, a última das %3 "
-                               "colunas de uma planilha .xls; salve como .xlsx para guardá-la")
-                    .arg(name, columnName(cells[n - 1].col))
-                    .arg(MaxSheetColumns));
-        }
-        blocks.add(localRow, cells, n);
-    };
-    std::uint64_t from = part.firstRow;
-    if (ahead) {
-        written = ahead->written;
-        splice(out, *ahead);
-        const std::vector<BlockRow>& pending = ahead->pendingRows;
-        for (std::size_t r = 0; r < pending.size(); ++r) {
-            const std::size_t end =
-                r + 1 < pending.size() ? pending[r + 1].begin : ahead->pendingCells.size();
-            blocks.add(pending[r].row, ahead->pendingCells.data() + pending[r].begin, end - pending[r].begin);
-        }
-        from = std::uint64_t(ahead->lastRow) + 1;
-    } else if (part.withHeader) {
-        part.sheet->forEachRow(0, 0,
-                               [&](std::uint32_t, const Cell* cells, std::size_t n) { add(0, cells, n); });
-    }
-    if (from <= part.lastRow)
+    RowBlocks blocks(out, part, looks);
+    if (part.withHeader)
         part.sheet->forEachRow(
-            std::uint32_t(from), part.lastRow,
-            [&](std::uint32_t row, const Cell* cells, std::size_t n) { add(row - part.rowShift, cells, n); });
+            0, 0, [&](std::uint32_t, const Cell* cells, std::size_t n) { blocks.add(0, cells, n); });
+    part.sheet->forEachRow(part.firstRow, part.lastRow,
+                                 [&](std::uint32_t row, const Cell* cells, std::size_t n) {
+                                     blocks.add(row - part.rowShift, cells, n);
+                                 });
     blocks.flush();
-    part.dims = written.dims;
-    part.stringRefs = written.stringRefs;
 
     const SheetData& sheet = *part.sheet;
     const bool frozen = sheet.frozen && (sheet.splitRows || sheet.splitColumns);

@@ -3,7 +3,6 @@
 #include "platform/spreadsheet/xls/Biff.h"
 #include "platform/spreadsheet/xls/CompoundFile.h"
 #include "platform/spreadsheet/xls/Globals.h"
-#include "platform/spreadsheet/xls/XlsRowEncoder.h"
 #include "platform/spreadsheet/xls/XlsWorksheet.h"
 
 namespace quelvar::spreadsheet {
@@ -27,14 +26,6 @@ bool writeXlsWorkbook(const WorkbookData& book, QIODevice& device, QString* erro
         std::vector<biff::SheetPart> parts = planParts(book);
         std::vector<SheetPart> plain(parts.begin(), parts.end());
         const CellStyles styles(book);
-        // The rows each part has encoded already, where its sheet encoded them as they went to disk.
-        std::vector<std::optional<biff::RowsAhead>> ahead;
-        for (std::size_t i = 0, ofSheet = 0; i < parts.size(); ++i) {
-            ofSheet = i > 0 && parts[i].sheet == parts[i - 1].sheet ? ofSheet + 1 : 0;
-            const auto* encoder = dynamic_cast<const biff::XlsRowEncoder*>(parts[i].sheet->encoder.get());
-            ahead.push_back(encoder ? encoder->ready(ofSheet, styles.forSheet(*parts[i].sheet))
-                                    : std::nullopt);
-        }
 
         // One pass: the stream goes after a blank header, and what is known only at the end (the sheets'
         // offsets, the string references, the stream's size in the header) is patched in.
@@ -49,7 +40,7 @@ bool writeXlsWorkbook(const WorkbookData& book, QIODevice& device, QString* erro
             const std::uint64_t offset = out.position();
             if (offset > 0xFFFFFFFFull) break; // reported below
             out.patch32(places.sheetOffsets[i], std::uint32_t(offset));
-            biff::worksheet(out, parts[i], styles, ahead[i] ? &*ahead[i] : nullptr);
+            biff::worksheet(out, parts[i], styles);
             stringRefs += parts[i].stringRefs;
         }
         const std::uint64_t streamSize = out.position();
