@@ -17,9 +17,12 @@ inline bool sameName(QStringView name, QLatin1StringView member) noexcept {
     if (n != member.size()) return false;
     const char16_t* a = name.utf16();
     const char* b = member.data();
-    // Unrolled, the member's letters and their folds become constants.
-#pragma GCC unroll 16
-    for (qsizetype i = 0; i < n; ++i) {
+    // Callers nearly always spell a member as its table does: that costs a plain comparison, and only
+    // from the first letter that differs is case folded.
+    qsizetype i = 0;
+    while (i < n && a[i] == char16_t(uchar(b[i])))
+        ++i;
+    for (; i < n; ++i) {
         const char16_t d = char16_t(uchar(b[i]));
         // Only letters fold: bit 5 is case for them, while for other characters it tells them apart.
         const char16_t fold = unsigned((d | 0x20) - u'a') < 26u ? 0x20 : 0;

@@ -65,6 +65,7 @@ private slots:
         QTest::newRow("lower") << "add";
         QTest::newRow("upper") << "ADD";
         QTest::newRow("mixed") << "aDd";
+        QTest::newRow("only the last letter differs") << "AdD";
     }
     void membersIgnoreCase() {
         QFETCH(QString, name);
