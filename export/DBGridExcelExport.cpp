@@ -43,6 +43,19 @@ void setCellName(QString& name, const QString& letters, const QString& row, bool
     if (letters.size() > 1) p[1] = l[1];
     if (letters.size() > 2) p[2] = l[2];
 }
+// The next number in decimal, in place: rows go one by one, and formatting each anew cost more than
+// the rest of its first cell's name.
+void countUp(QString& digits) {
+    QChar* d = digits.data();
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        if (d[i] != u'9') {
+            d[i] = QChar(char16_t(d[i].unicode() + 1));
+            return;
+        }
+        d[i] = u'0';
+    }
+    digits.prepend(u'1');
+}
 } // namespace
 
 TDBGridExcelExport::TDBGridExcelExport(QObject* owner) : TCustomDBGridExport(owner) {
@@ -292,9 +305,10 @@ quint32 TDBGridExcelExport::writeRows(const OleVariant& sheet, bool& ok) {
         QVariantList rangeArgs{QString()};
         QString& cellName = *static_cast<QString*>(rangeArgs.first().data());
         cellName.reserve(16);
+        QString rowText = QString::number(row);
         while (!dataSet->Eof()) {
             ++row;
-            const QString rowText = QString::number(row);
+            countUp(rowText);
             int column = 0;
             bool sameRow = false;
             for (const TRecordColumn& entry : columns) {
