@@ -43,6 +43,7 @@ void setCellName(QString& name, const QString& letters, const QString& row, bool
     if (letters.size() > 1) p[1] = l[1];
     if (letters.size() > 2) p[2] = l[2];
 }
+
 // The next number in decimal, in place: rows go one by one, and formatting each anew cost more than
 // the rest of its first cell's name.
 void countUp(QString& digits) {
