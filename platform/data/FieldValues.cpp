@@ -85,13 +85,23 @@ QVariant integerValue(qint64 v, TFieldType type) {
 // capacity.
 void decodeInto(QString& buffer, const char* bytes, qsizetype size) {
     buffer.resize(size);
-    QChar* out = buffer.data();
+    // ASCII is checked and widened in two plain loops, which the compiler vectorizes; one loop that stops
+    // at the first other byte it cannot.
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    unsigned char high = 0;
+    for (qsizetype k = 0; k < size; ++k)
+        high |= in[k];
+    char16_t* out = reinterpret_cast<char16_t*>(buffer.data());
+    if (high < 0x80) {
+        for (qsizetype k = 0; k < size; ++k)
+            out[k] = in[k];
+        return;
+    }
     qsizetype i = 0;
-    while (i < size && static_cast<unsigned char>(bytes[i]) < 0x80) {
-        out[i] = QLatin1Char(bytes[i]);
+    while (static_cast<unsigned char>(bytes[i]) < 0x80) {
+        out[i] = in[i];
         ++i;
     }
-    if (i == size) return;
     // fromUtf8 drops a byte-order mark only at the very start.
     QStringDecoder decoder(QStringDecoder::Utf8, i == 0 ? QStringDecoder::Flag::Stateless
                                                         : QStringDecoder::Flag::Stateless |

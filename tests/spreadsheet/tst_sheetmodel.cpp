@@ -210,6 +210,43 @@ private slots:
         QCOMPARE(strings.text(b), u"中文"_s);
     }
 
+    // One odd character anywhere in a text decides how the whole text is kept: wherever it falls in the
+    // runs of characters taken at once, or in the few after them.
+    void oneCharacterDecidesTheStoredForm_data() {
+        QTest::addColumn<QChar>("odd");
+        QTest::addColumn<bool>("latin1");
+        QTest::addColumn<QChar>("readBack");
+        QTest::newRow("beyond one byte") << QChar(u'中') << false << QChar(u'中');
+        QTest::newRow("NUL") << QChar(u'\0') << false << QChar(0xFFFD);
+        QTest::newRow("accented, one byte") << QChar(u'é') << true << QChar(u'é');
+    }
+    void oneCharacterDecidesTheStoredForm() {
+        QFETCH(QChar, odd);
+        QFETCH(bool, latin1);
+        QFETCH(QChar, readBack);
+        StringTable strings;
+        for (int length : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47}) {
+            for (int at : {0, 7, 8, 15, 16, 31, 32, length - 1}) {
+                if (at >= length) continue;
+                QString text(length, QLatin1Char('a'));
+                text[at] = odd;
+                for (const bool later : {false, true}) {
+                    std::uint32_t index = 0;
+                    if (later) {
+                        strings.addLater(text + QString::number(later), &index);
+                        strings.settle();
+                    } else {
+                        index = strings.add(text);
+                    }
+                    QString expected = later ? text + QString::number(later) : text;
+                    expected[at] = readBack;
+                    QVERIFY2(strings.isLatin1(index) == latin1, qPrintable(u"%1 of %2"_s.arg(at).arg(length)));
+                    QCOMPARE(strings.text(index), expected);
+                }
+            }
+        }
+    }
+
     // A save lets the index go; texts added afterwards, directly or batched, must still find the kept ones.
     void textsFoundAfterTheLookupIsReleased() {
         StringTable strings;

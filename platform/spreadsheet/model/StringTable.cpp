@@ -52,11 +52,12 @@ std::size_t storedBytes(std::uint32_t length, bool latin1) {
 bool putStored(QStringView text, unsigned char* out) {
     const char16_t* chars = text.utf16();
     const qsizetype n = text.size();
+    // Both marks are kept as char16_t: a bool one stops the compiler from vectorizing the loop.
     char16_t bits = 0;
-    bool nul = false;
+    char16_t nul = 0;
     for (qsizetype i = 0; i < n; ++i) {
         bits |= chars[i];
-        nul |= chars[i] == 0;
+        nul |= char16_t(chars[i] == 0);
         out[i] = static_cast<unsigned char>(chars[i]);
     }
     if (bits <= 0xFF && !nul) return true;
