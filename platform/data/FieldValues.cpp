@@ -85,8 +85,8 @@ QVariant integerValue(qint64 v, TFieldType type) {
 // capacity.
 void decodeInto(QString& buffer, const char* bytes, qsizetype size) {
     buffer.resize(size);
-    // ASCII is checked and widened in two plain loops, which the compiler vectorizes; one loop that stops
-    // at the first other byte it cannot.
+    // ASCII is checked and widened in two plain loops, which the compiler vectorizes: a single loop that
+    // stopped at the first other byte would not be.
     const auto* in = reinterpret_cast<const unsigned char*>(bytes);
     unsigned char high = 0;
     for (qsizetype k = 0; k < size; ++k)
@@ -98,7 +98,7 @@ void decodeInto(QString& buffer, const char* bytes, qsizetype size) {
         return;
     }
     qsizetype i = 0;
-    while (static_cast<unsigned char>(bytes[i]) < 0x80) {
+    while (in[i] < 0x80) {
         out[i] = in[i];
         ++i;
     }
