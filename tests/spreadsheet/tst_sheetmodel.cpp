@@ -240,7 +240,8 @@ private slots:
                     }
                     QString expected = later ? text + QString::number(later) : text;
                     expected[at] = readBack;
-                    QVERIFY2(strings.isLatin1(index) == latin1, qPrintable(u"%1 of %2"_s.arg(at).arg(length)));
+                    const QString where = u"%1 of %2"_s.arg(at).arg(length);
+                    QVERIFY2(strings.isLatin1(index) == latin1, qPrintable(where));
                     QCOMPARE(strings.text(index), expected);
                 }
             }

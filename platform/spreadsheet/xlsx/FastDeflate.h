@@ -11,8 +11,9 @@ namespace quelvar::spreadsheet {
 // fast as zlib's fastest level. Each chunk ends byte-aligned (a full flush), or with the final block, so
 // chunks compressed apart and joined in order make one deflate stream.
 // igzip is never given a chunk without history: there (2.30) it hashes its own stream's address as if it
-// were the chunk's third byte, so the same text deflated to other bytes in about one process in a hundred. A chunk after another is given that one's last byte as its history; a chunk that starts a run
-// puts its first byte in a stored block and gives igzip the rest with that byte as history.
+// were the chunk's third byte, so the same text deflated to other bytes in about one process in a hundred.
+// A chunk after another is given that one's last byte as its history; a chunk that starts a run puts its
+// first byte in a stored block and gives igzip the rest with that byte as history.
 class FastDeflate {
 public:
     FastDeflate();
